@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs the whole test suite twice: the
+# normal build, and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/setup.sh
+
+jobs=$(nproc)
+echo "== normal build"
+bash scripts/build.sh build/release
+ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+bash scripts/build.sh build/sanitize -DKELVORA_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"

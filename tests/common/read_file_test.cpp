@@ -1,0 +1,148 @@
+#include "common/read_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+using test_support::temp_dir;
+using test_support::write_file;
+using test_support::write_gzip;
+
+namespace {
+
+struct record {
+    std::string name, seq, qual;
+    bool is_fastq;
+    bool operator==(const record& o) const {
+        return name == o.name && seq == o.seq && qual == o.qual && is_fastq == o.is_fastq;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const record& r) {
+    return os << "{" << r.name << "|" << r.seq << "|" << r.qual << "|" << r.is_fastq << "}";
+}
+
+// Every record of a file, and the status that ended the reading.
+std::pair<std::vector<record>, int> read_all(const std::string& path, bool trim = true) {
+    fast reader(path, trim);
+    std::vector<record> records;
+    fast_t rec;
+    while (reader.get_next_record(rec)) records.push_back({rec.name, rec.seq, rec.qual, rec.is_fastq});
+    return {records, reader.status};
+}
+
+std::pair<std::vector<record>, int> read_text(const std::string& content, bool trim = true) {
+    temp_dir dir;
+    write_file(dir.file("in"), content);
+    return read_all(dir.file("in"), trim);
+}
+
+}  // namespace
+
+TEST(ReadFile, FormatsAndLayouts) {
+    struct Case {
+        const char* what;
+        std::string input;
+        bool trim;
+        std::vector<record> expected;
+        int end_status;
+    };
+    const std::vector<Case> cases = {
+        {"fasta header keeps the description when not trimmed", ">read1 sample one\nACGT\n", false,
+         {{"read1 sample one", "ACGT", "*", false}}, -1},
+        {"trimmed at blank, tab or slash", "@r1/1 desc\nAC\n+\nII\n>r2\tx\nGG\n", true,
+         {{"r1", "AC", "II", true}, {"r2", "GG", "*", false}}, -1},
+        {"a name that begins with a cut character is empty", ">/x\nA\n", true, {{"", "A", "*", false}}, -1},
+        {"multi-line fasta, blanks and carriage returns dropped", ">a\nAC GT\r\nAA\r\nC\n", true,
+         {{"a", "ACGTAAC", "*", false}}, -1},
+        {"multi-line fastq with '@' opening the quality", "@q\nACGTA\nCGTAC\n+\n@IIII\nIIIII\n@n\nA\n+\n#\n", true,
+         {{"q", "ACGTACGTAC", "@IIIIIIIII", true}, {"n", "A", "#", true}}, -1},
+        {"crlf line ends", "@a desc\r\nACG\r\n+\r\nIII\r\n@b\r\nT\r\n+\r\nJ\r\n", false,
+         {{"a desc", "ACG", "III", true}, {"b", "T", "J", true}}, -1},
+        {"no final line end", "@a\nACG\n+\nIII", true, {{"a", "ACG", "III", true}}, -1},
+        {"text before the first marker and empty records skipped", "junk\n>e\n>f\nAC\n>g\n", true,
+         {{"f", "AC", "*", false}}, -1},
+        {"header on the last line without a line end", ">a\nAC\n>last", true, {{"a", "AC", "*", false}}, -1},
+        {"mixed fasta and fastq", ">a\nAC\n@b\nGT\n+b\nII\n>c\nT\n", true,
+         {{"a", "AC", "*", false}, {"b", "GT", "II", true}, {"c", "T", "*", false}}, -1},
+        {"short quality is malformed", "@a\nACGT\n+\nII\n", true, {}, -2},
+        {"plus line at the end is malformed", "@a\nAC\n+", true, {}, -2},
+        {"empty file", "", true, {}, -1},
+        {"bytes above 127 never end the input",
+         std::string(">a\nAC\xff\x80GT\n@b\nA\n+\n\xffI\n"), true,
+         {{"a", "ACGT", "*", false}, {"b", "A", "I", true}}, -1},
+    };
+    for (const Case& c : cases) {
+        auto got = read_text(c.input, c.trim);
+        EXPECT_EQ(got.first, c.expected) << c.what;
+        EXPECT_EQ(got.second, c.end_status) << c.what;
+    }
+}
+
+TEST(ReadFile, GzipGivesTheSameRecords) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += "@read" + std::to_string(i) + " x\n" + std::string(100 + i % 7, "ACGT"[i % 4]) + "\n+\n" +
+                   std::string(100 + i % 7, 'I') + "\n";
+    temp_dir dir;
+    write_file(dir.file("plain.fq"), content);
+    write_gzip(dir.file("packed.fq.gz"), content);
+    auto plain = read_all(dir.file("plain.fq"));
+    auto packed = read_all(dir.file("packed.fq.gz"));
+    EXPECT_EQ(plain.first.size(), 3000u);
+    EXPECT_EQ(plain, packed);
+    EXPECT_EQ(plain.first[17].name, "read17");
+}
+
+TEST(ReadFile, TruncatedGzipEndsWithReadError) {
+    std::string content;
+    for (int i = 0; i < 20000; ++i) content += "@r" + std::to_string(i) + "\nACGTTGCA\n+\nIIIIIIII\n";
+    temp_dir dir;
+    write_gzip(dir.file("full.gz"), content);
+    std::string gz = test_support::read_file(dir.file("full.gz"));
+    for (size_t cut : {gz.size() / 2, gz.size() - 4, static_cast<size_t>(15)}) {
+        write_file(dir.file("cut.gz"), gz.substr(0, cut));
+        auto got = read_all(dir.file("cut.gz"));
+        EXPECT_EQ(got.second, KSEQ_READ_ERROR) << cut;
+        EXPECT_LT(got.first.size(), 20000u);
+    }
+}
+
+TEST(ReadFile, EndAndNotOpen) {
+    temp_dir dir;
+    write_file(dir.file("a.fa"), ">a\nAC\n");
+    fast reader;
+    EXPECT_FALSE(reader.is_open);
+    fast_t none = reader.get_next_record();
+    EXPECT_EQ(none.qual, "File not open!");
+    EXPECT_EQ(reader.status, -1);
+    reader.open(dir.file("a.fa"));
+    EXPECT_TRUE(reader.is_open);
+    EXPECT_EQ(reader.status, 0);
+    EXPECT_EQ(reader.get_next_record().seq, "AC");
+    EXPECT_EQ(reader.status, 2);
+    for (int i = 0; i < 3; ++i) {
+        fast_t end = reader.get_next_record();
+        EXPECT_TRUE(end.name.empty() && end.seq.empty() && end.qual.empty() && end.is_fastq);
+        EXPECT_EQ(reader.status, -1);
+    }
+    reader.close();
+    reader.close();
+    EXPECT_FALSE(reader.is_open);
+
+    fast missing;
+    missing.open(dir.file("missing"));
+    EXPECT_FALSE(missing.is_open);
+    EXPECT_EQ(missing.status, -1);
+}
+
+TEST(ReadFile, LongRecordsAcrossBlocks) {
+    std::string seq(100000, 'G');
+    std::string content = ">big\n";
+    for (size_t i = 0; i < seq.size(); i += 61) content += seq.substr(i, 61) + "\n";
+    content += "@fq\n" + seq + "\n+\n" + std::string(seq.size(), 'F') + "\n";
+    auto got = read_text(content);
+    ASSERT_EQ(got.first.size(), 2u);
+    EXPECT_EQ(got.first[0].seq, seq);
+    EXPECT_EQ(got.first[1].qual, std::string(seq.size(), 'F'));
+}

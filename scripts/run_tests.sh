@@ -6,7 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 echo "== normal build"
 bash scripts/build.sh build/release
 ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Path codes of one alignment column. Paths are stored last column first.
+constexpr uint8_t PATH_MATCH = 0;
+constexpr uint8_t PATH_INS = 1;  // read base against a gap
+constexpr uint8_t PATH_DEL = 2;  // reference base against a gap
+constexpr uint8_t PATH_MISMATCH = 3;
+
+// Summary of one placed alignment.
+struct mm_gap_t {
+    int32_t mm = 0;
+    int32_t gap_open = 0;
+    int32_t gap_ext = 0;
+    int32_t edge = 0;
+};
+
+// Entry x: the number of non-zero 2-bit groups of x. The caller owns the array.
+uint8_t* gen_mm_table();
+
+// Texts of the numbers 0..n-1 for assembling CIGAR and MD text without formatting.
+std::vector<std::string> make_num_strings(int n);
+// Appends the decimal text of `value`, from the table when it holds it.
+void append_number(std::string& out, const std::vector<std::string>& num_strings, uint64_t value);
+
+// Path code -> CIGAR operation: default and extended (=/X) forms.
+constexpr char CIGAR_OPS[4] = {'M', 'I', 'D', 'M'};
+constexpr char CIGAR_OPS_EXT[4] = {'=', 'I', 'D', 'X'};

@@ -23,7 +23,7 @@ void fast::open(const std::string& file) {
         c_file = nullptr;
         return;
     }
-    gzbuffer(gz_file, 1 << 17);
+    gzbuffer(gz_file, __kstream_t::BLOCK_SIZE / 2);
     parser = kseq_init(gz_file);
     is_open = true;
     status = 0;
@@ -53,8 +53,9 @@ bool fast::get_next_record(fast_t& rec) {
         rec.is_fastq = false;
     }
     if (trim_name) {
-        size_t cut = rec.name.find_first_of(" \t/");
-        if (cut != std::string::npos) rec.name.resize(cut);
+        size_t cut = 0;
+        while (cut < rec.name.size() && rec.name[cut] != ' ' && rec.name[cut] != '\t' && rec.name[cut] != '/') ++cut;
+        rec.name.resize(cut);
     }
     return true;
 }

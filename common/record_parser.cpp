@@ -1,5 +1,7 @@
 #include "common/record_parser.h"
 
+#include <emmintrin.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,33 @@ struct byte_classes {
     }
 };
 constexpr byte_classes SEQ_CLASSES;
+
+// Bit i set where byte i of the 16 is not a plain sequence letter (not graphic,
+// or one of the record markers '>', '+', '@'); bytes above 127 are negative here.
+inline unsigned seq_special_mask(__m128i v) {
+    __m128i graphic = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(32)), _mm_cmplt_epi8(v, _mm_set1_epi8(127)));
+    __m128i marker = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(graphic, _mm_set1_epi8(-1))) |
+                                 _mm_movemask_epi8(marker));
+}
+
+// First line feed in [p, end), or end. Header lines are short: a library call costs more than the scan.
+inline const unsigned char* find_newline(const unsigned char* p, const unsigned char* end) {
+    const __m128i nl = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), nl)));
+        if (m != 0) return p + __builtin_ctz(m);
+    }
+    while (p < end && *p != '\n') ++p;
+    return p;
+}
+
+// Bit i set where byte i is outside the quality range 33..127.
+inline unsigned qual_special_mask(__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(32)))) ^ 0xFFFFu;
+}
 
 void* checked_realloc(void* p, size_t n) {
     void* q = std::realloc(p, n);
@@ -82,8 +111,9 @@ int64_t ks_getuntil(__kstream_t* ks, __kstring_t& out, bool* newline) {
         if (!has_bytes(ks)) break;
         const unsigned char* start = ks->block + ks->next;
         size_t avail = static_cast<size_t>(ks->count - ks->next);
-        const void* nl = std::memchr(start, '\n', avail);
-        size_t take = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - start) : avail;
+        const unsigned char* nl = find_newline(start, start + avail);
+        size_t take = static_cast<size_t>(nl - start);
+        if (take == avail) nl = nullptr;
         reserve(out, out.length + static_cast<int64_t>(take) + 1);
         std::memcpy(out.text + out.length, start, take);
         out.length += static_cast<int64_t>(take);
@@ -144,9 +174,23 @@ int kseq_read(kseq_t* seq) {
     while (has_bytes(ks)) {
         const unsigned char* p = ks->block + ks->next;
         const unsigned char* end = ks->block + ks->count;
-        reserve(s, s.length + (end - p) + 2);
+        reserve(s, s.length + (end - p) + 16 + 2);
         char* out = s.text + s.length;
         while (p < end) {
+            // Sixteen bytes at a time while they are all letters to keep.
+            if (end - p >= 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                unsigned special = seq_special_mask(v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+                if (special == 0) {
+                    p += 16;
+                    out += 16;
+                    continue;
+                }
+                int keep = __builtin_ctz(special);
+                p += keep;
+                out += keep;
+            }
             unsigned char c = *p++;
             uint8_t k = SEQ_CLASSES.cls[c];
             if (k == KEEP) {
@@ -180,6 +224,19 @@ int kseq_read(kseq_t* seq) {
         char* out = q.text + q.length;
         char* out_end = q.text + s.length;
         while (p < end && out < out_end) {
+            if (end - p >= 16 && out_end - out >= 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                unsigned special = qual_special_mask(v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+                if (special == 0) {
+                    p += 16;
+                    out += 16;
+                    continue;
+                }
+                int keep = __builtin_ctz(special);
+                p += keep;
+                out += keep;
+            }
             unsigned char b = *p++;
             if (b >= 33 && b <= 127) *out++ = static_cast<char>(b);
         }

@@ -19,7 +19,8 @@ struct __kstring_t {
 };
 
 struct __kstream_t {
-    static constexpr int BLOCK_SIZE = 4096;
+    // Large enough that zlib fills it directly, without copying through its own buffer.
+    static constexpr int BLOCK_SIZE = 1 << 16;
     unsigned char* block = nullptr;  // owned, BLOCK_SIZE bytes
     int32_t next = 0;
     int32_t count = 0;

@@ -33,6 +33,22 @@ inline unsigned seq_special_mask(__m128i v) {
                                  _mm_movemask_epi8(marker));
 }
 
+// Copies sixteen bytes at a time while none of them is special, and stops at
+// the first special byte (or when fewer than sixteen bytes or room are left);
+// the caller looks at the bytes from there one at a time.
+template <unsigned (*special_mask)(__m128i)>
+inline void copy_plain_run(const unsigned char*& p, const unsigned char* end, char*& out, const char* out_end) {
+    while (end - p >= 16 && out_end - out >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned special = special_mask(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        int keep = special == 0 ? 16 : __builtin_ctz(special);
+        p += keep;
+        out += keep;
+        if (special != 0) return;
+    }
+}
+
 // First line feed in [p, end), or end. Header lines are short: a library call costs more than the scan.
 inline const unsigned char* find_newline(const unsigned char* p, const unsigned char* end) {
     const __m128i nl = _mm_set1_epi8('\n');
@@ -177,20 +193,8 @@ int kseq_read(kseq_t* seq) {
         reserve(s, s.length + (end - p) + 16 + 2);
         char* out = s.text + s.length;
         while (p < end) {
-            // Sixteen bytes at a time while they are all letters to keep.
-            if (end - p >= 16) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                unsigned special = seq_special_mask(v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-                if (special == 0) {
-                    p += 16;
-                    out += 16;
-                    continue;
-                }
-                int keep = __builtin_ctz(special);
-                p += keep;
-                out += keep;
-            }
+            copy_plain_run<seq_special_mask>(p, end, out, out + (end - p));
+            if (p == end) break;
             unsigned char c = *p++;
             uint8_t k = SEQ_CLASSES.cls[c];
             if (k == KEEP) {
@@ -224,19 +228,8 @@ int kseq_read(kseq_t* seq) {
         char* out = q.text + q.length;
         char* out_end = q.text + s.length;
         while (p < end && out < out_end) {
-            if (end - p >= 16 && out_end - out >= 16) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                unsigned special = qual_special_mask(v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-                if (special == 0) {
-                    p += 16;
-                    out += 16;
-                    continue;
-                }
-                int keep = __builtin_ctz(special);
-                p += keep;
-                out += keep;
-            }
+            copy_plain_run<qual_special_mask>(p, end, out, out_end);
+            if (p == end || out == out_end) break;
             unsigned char b = *p++;
             if (b >= 33 && b <= 127) *out++ = static_cast<char>(b);
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/mt_random.h"
 #include "support/test_support.h"
 
 using test_support::temp_dir;
@@ -145,4 +146,38 @@ TEST(ReadFile, LongRecordsAcrossBlocks) {
     ASSERT_EQ(got.first.size(), 2u);
     EXPECT_EQ(got.first[0].seq, seq);
     EXPECT_EQ(got.first[1].qual, std::string(seq.size(), 'F'));
+}
+
+TEST(ReadFile, RandomRecordsWrappedAcrossBlocks) {
+    // Records of random lengths, wrapped at random widths with LF or CR LF,
+    // so that every kind of byte lands on every block offset.
+    MT_random rng;
+    std::vector<record> expected;
+    std::string content;
+    for (int i = 0; i < 4000; ++i) {
+        bool fastq = rng.uniform_index(2) == 1;
+        size_t len = 1 + rng.uniform_index(i % 50 == 0 ? 70000 : 300);
+        std::string seq, qual;
+        for (size_t j = 0; j < len; ++j) seq += "ACGTNacgtn"[rng.uniform_index(10)];
+        for (size_t j = 0; fastq && j < len; ++j) qual += static_cast<char>(33 + rng.uniform_index(94));
+        const char* eol = rng.uniform_index(3) == 0 ? "\r\n" : "\n";
+        size_t width = 1 + rng.uniform_index(200);
+        auto wrapped = [&](const std::string& text) {
+            std::string out;
+            for (size_t j = 0; j < text.size(); j += width) out += text.substr(j, width) + eol;
+            return out;
+        };
+        std::string name = "r" + std::to_string(i);
+        content += (fastq ? "@" : ">") + name + " d" + eol + wrapped(seq);
+        if (fastq) content += std::string("+") + eol + wrapped(qual);
+        expected.push_back({name, seq, fastq ? qual : "*", fastq});
+    }
+    temp_dir dir;
+    write_file(dir.file("r.fq"), content);
+    write_gzip(dir.file("r.fq.gz"), content);
+    auto plain = read_all(dir.file("r.fq"));
+    EXPECT_EQ(plain.second, -1);
+    ASSERT_EQ(plain.first.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(plain.first[i], expected[i]) << i;
+    EXPECT_EQ(read_all(dir.file("r.fq.gz")), plain);
 }

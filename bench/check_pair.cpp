@@ -38,7 +38,8 @@ pair_truth_t truth_of(std::string_view qname) {
     if (!nth_field(qname, ';', 2, second)) return truth;
     nth_field(qname, ';', 1, origin);
     truth.present = true;
-    size_t colon = origin.find(':');
+    // The position follows the last colon, so sequence names may hold colons.
+    size_t colon = origin.rfind(':');
     truth.sequence = origin.substr(0, colon);
     if (truth.sequence == "*") {
         truth.random = true;

@@ -33,7 +33,8 @@ single_truth_t truth_of(std::string_view qname) {
     std::string_view origin;
     if (!nth_field(qname, ';', 1, origin)) return truth;
     truth.present = true;
-    size_t colon = origin.find(':');
+    // The position follows the last colon, so sequence names may hold colons.
+    size_t colon = origin.rfind(':');
     truth.sequence = origin.substr(0, colon);
     if (truth.sequence == "*") return truth;  // a random read: never at its truth
     truth.position = word_to_int64(colon == std::string_view::npos ? origin : origin.substr(colon + 1));

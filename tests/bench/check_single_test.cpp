@@ -92,25 +92,26 @@ TEST(CheckSingle, JudgesEveryKindOfReadWithoutAMap) {
 
 TEST(CheckSingle, TranslatesPositionsThroughTheMap) {
     temp_dir dir;
-    // chr1: every input base moved 10 to the right; chrZ only so that the map has two records.
-    write_file(dir.file("g.map"), map_file({{"chr1", 1000, {{1, 11}, {1000, 1010}}}, {"chrZ", 1, {{1, 1}}}}));
+    // chr1: every input base moved 10 to the right; a sequence name may hold a colon.
+    write_file(dir.file("g.map"), map_file({{"chr1", 1000, {{1, 11}, {1000, 1010}}}, {"chrHLA:01", 9, {{1, 1}, {9, 9}}}}));
     write_file(dir.file("in.sam"), sam("20;chr1:510;0;0", 0, "chr1", 500, 60) +
                                        sam("21;chr1:500;0;0", 0, "chr1", 500, 60) +
-                                       sam("23;chr1:5;0;0", 0, "chr9", 5, 60));
-    auto r = run_kelvora({"check_single", dir.file("g.map"), dir.file("in.sam"), "3", "3", "0", dir.file("out")});
+                                       sam("23;chr1:5;0;0", 0, "chr9", 5, 60) +
+                                       sam("25;chrHLA:01:7;0;0", 0, "chrHLA:01", 7, 60));
+    auto r = run_kelvora({"check_single", dir.file("g.map"), dir.file("in.sam"), "3", "4", "0", dir.file("out")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, banner() + "Number of Chromosomes: 2\nchr1 Length: 1000\nchrZ Length: 1\n");
+    EXPECT_EQ(r.err, banner() + "Number of Chromosomes: 2\nchr1 Length: 1000\nchrHLA:01 Length: 9\n");
     EXPECT_EQ(r.out,
-              "Total reads:          3\n"
-              "Total reads mapped:   3 (100.0%)\n"
-              "Total reads correct:  1  (33.3333%)\n"
-              "Total unique mapped:  3 (100.0%)\n"
-              "Total unique correct: 1  (33.3333%)\n"
-              "Total mapq>=0 mapped:  3 (100.0%)\n"
-              "Total mapq>=0 correct: 1  (33.3333%)\n"
+              "Total reads:          4\n"
+              "Total reads mapped:   4 (100.0%)\n"
+              "Total reads correct:  2  (50%)\n"
+              "Total unique mapped:  4 (100.0%)\n"
+              "Total unique correct: 2  (50%)\n"
+              "Total mapq>=0 mapped:  4 (100.0%)\n"
+              "Total mapq>=0 correct: 2  (50%)\n"
               "Total multi mapped:   0 (0.0%)\n"
               "Total multi correct:  0 (100.0%)\n"
-              "Total alignments:     3\n");
+              "Total alignments:     4\n");
 
     // The read's own sequence missing from the map ends the run without statistics.
     write_file(dir.file("in.sam"), sam("20;chr1:510;0;0", 0, "chr1", 500, 60) +
@@ -119,7 +120,7 @@ TEST(CheckSingle, TranslatesPositionsThroughTheMap) {
     r = run_kelvora({"check_single", dir.file("g.map"), dir.file("in.sam"), "3", "3", "0", dir.file("out")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, banner() + "Number of Chromosomes: 2\nchr1 Length: 1000\nchrZ Length: 1\n" +
+    EXPECT_EQ(r.err, banner() + "Number of Chromosomes: 2\nchr1 Length: 1000\nchrHLA:01 Length: 9\n" +
                          "reference not found in map: chr5\n");
     EXPECT_EQ(read_file(dir.file("out.err")), "0\t60\t0\t0\t0\t0\t0\t0\t0\n");
 }

@@ -161,3 +161,14 @@ TEST(CheckEdits, FullDiskIsAnError) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ERROR could not write missed SNP file: " + dir.file("o.missed") + "\n"), std::string::npos);
 }
+
+TEST(CheckEdits, NearestEditDecidesInsideADeletion) {
+    // The call lies 3 before the end of a deleted stretch but 1 before the next true indel.
+    temp_dir dir;
+    write_file(dir.file("e.edits"), "c\t100\tDEL\tAAAAAAAAAA\t10\nc\t108\tINS\t1\tA\n");
+    write_file(dir.file("c.vcf"), "c\t107\t.\tA\tAT\t50\n");
+    auto r = run_kelvora({"check_edits", dir.file("e.edits"), dir.file("c.vcf"), "0", "0", "1", "0", dir.file("o")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("indel Variants called correct: 1(100.0%)\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("o.missed_indel")), "c\t100\tDEL\tAAAAAAAAAA\t10\n");
+}

@@ -1,0 +1,303 @@
+#include "bench/checker_foundations.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "bench/text_fields.h"
+#include "common/string_utils.h"
+
+void count_judgement(const group_judgement_t& judged, check_counts_t& counts) {
+    if (!judged.mapped) return;
+    ++counts.mapped;
+    if (!judged.multi) ++counts.unique_mapped;
+    if (!judged.multi && judged.mapq_ok) ++counts.mapq_mapped;
+    if (!judged.correct) return;
+    ++counts.correct;
+    if (!judged.multi) ++counts.unique_correct;
+    if (!judged.multi && judged.mapq_ok) ++counts.mapq_correct;
+}
+
+namespace {
+
+// Little-endian unsigned integers; a read that fails gives 0 and marks the input short.
+struct map_input_t {
+    std::istream& in;
+    bool short_read = false;
+};
+
+uint64_t read_le(map_input_t& input, int width) {
+    unsigned char bytes[8] = {};
+    if (!input.in.read(reinterpret_cast<char*>(bytes), width)) {
+        input.short_read = true;
+        return 0;
+    }
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+std::string read_name(map_input_t& input, uint64_t length) {
+    // Read in pieces, so that a damaged length cannot ask for a huge buffer.
+    std::string name;
+    char piece[4096];
+    while (length > 0 && !input.short_read) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(length, sizeof piece));
+        input.in.read(piece, static_cast<std::streamsize>(want));
+        size_t got = static_cast<size_t>(input.in.gcount());
+        name.append(piece, got);
+        if (got < want) input.short_read = true;
+        length -= want;
+    }
+    size_t zero = name.find('\0');
+    if (zero != std::string::npos) name.resize(zero);
+    return name;
+}
+
+// Appends `count` run-encoded values of one sequence to `values`.
+void decode_pairs(map_input_t& input, uint64_t count, std::vector<uint32_t>& values) {
+    uint32_t prev_index = 0, prev_value = 0;
+    uint64_t appended = 0;
+    while (appended < count) {
+        if (input.short_read) {
+            // Every pair that cannot be read decodes to one 0.
+            values.insert(values.end(), static_cast<size_t>(count - appended), 0u);
+            return;
+        }
+        uint32_t index = static_cast<uint32_t>(read_le(input, 4));
+        uint32_t value = static_cast<uint32_t>(read_le(input, 4));
+        if (input.short_read) {
+            index = 0;
+            value = 0;
+        }
+        if (prev_index == 0 || uint32_t(index - prev_index) != uint32_t(value - prev_value) ||
+            uint64_t(index) <= uint64_t(prev_index) + 1) {
+            values.push_back(value);
+            ++appended;
+        } else {
+            // A run stored by its two ends; a damaged pair cannot run past the base count.
+            uint64_t inner = std::min<uint64_t>(uint64_t(index) - prev_index - 1, count - appended - 1);
+            for (uint64_t k = 1; k <= inner; ++k) values.push_back(uint32_t(prev_value + k));
+            values.push_back(value);
+            appended += inner + 1;
+        }
+        prev_index = index;
+        prev_value = value;
+    }
+}
+
+uint64_t abs_diff(int64_t a, int64_t b) {
+    return a >= b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a);
+}
+
+bool within(int64_t a, int64_t b, int64_t wiggle) { return wiggle >= 0 && abs_diff(a, b) <= uint64_t(wiggle); }
+
+void split_record(sam_record_t& rec, std::string_view text, bool cut_qname) {
+    rec.spans.clear();
+    uint32_t base = static_cast<uint32_t>(text.data() - rec.line.data());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\t', start);
+        if (end == std::string_view::npos) end = text.size();
+        rec.spans.emplace_back(base + uint32_t(start), uint32_t(end - start));
+        start = end + 1;
+    }
+    if (cut_qname && !rec.spans.empty()) {
+        std::string_view qname = rec.field(0);
+        size_t cut = qname.find_first_of(" \t/");
+        if (cut != std::string_view::npos) rec.spans[0].second = uint32_t(cut);
+    }
+}
+
+}  // namespace
+
+bool load_coordinate_map(std::istream& in, coordinate_map& map, bool print_lengths) {
+    map_input_t input{in};
+    uint64_t sequences = read_le(input, 8);
+    std::cerr << "Number of Chromosomes: " << sequences << "\n";
+    for (uint64_t s = 0; s < sequences && !input.short_read; ++s) {
+        uint64_t name_length = read_le(input, 8);
+        std::string name = read_name(input, name_length);
+        std::vector<uint32_t>& values = map[name];
+        uint64_t bases = read_le(input, 8);
+        if (print_lengths) std::cerr << name << " Length: " << bases << "\n";
+        if (bases > UINT32_MAX) {
+            std::cerr << "Damaged map file: sequence " << name << " claims " << bases << " bases\n";
+            return false;
+        }
+        decode_pairs(input, bases, values);
+    }
+    if (input.short_read) std::cerr << "Warning: the map file ends early; its missing values are read as 0\n";
+    return true;
+}
+
+bool read_qname_groups(line_reader_t& sam, const std::string& sam_path, bool cut_qname,
+                       const group_kernel& kernel, int64_t& total_alignments) {
+    qname_group_t group;
+    uint64_t line_number = 0;
+    for (;;) {
+        if (group.records.size() <= group.size) group.records.emplace_back();
+        size_t slot = group.size;
+        sam_record_t& rec = group.records[slot];
+        if (!next_line(sam, rec.line)) break;
+        ++line_number;
+        std::string_view text = trimmed(rec.line);
+        if (text.empty() || text[0] == '@') continue;
+        split_record(rec, text, cut_qname);
+        if (rec.field_count() < 11) {
+            std::cerr << "Skipped SAM line " << line_number << ": fewer than 11 fields\n";
+            continue;
+        }
+        if (slot == 0) {
+            group.size = 1;
+        } else if (rec.field(0) != group.records[0].field(0)) {
+            int line_count = 0;
+            if (!kernel(group, line_count)) return false;
+            total_alignments += line_count;
+            std::swap(group.records[0], group.records[slot]);
+            group.size = 1;
+        } else {
+            ++group.size;
+        }
+    }
+    if (sam.failed) {
+        std::cerr << "Could not read SAM file: " << sam_path << "\n";
+        return false;
+    }
+    if (group.size > 0) {
+        int line_count = 0;
+        if (!kernel(group, line_count)) return false;
+        total_alignments += line_count;
+    }
+    return true;
+}
+
+bool plain_wiggle_test(int64_t pos, int64_t truth, int wiggle) { return within(pos, truth, wiggle); }
+
+bool map_wiggle_test(const std::vector<uint32_t>& values, int64_t pos, int64_t truth, int wiggle) {
+    const int64_t n = static_cast<int64_t>(values.size());
+    if (pos < 1 || pos > n) return false;
+    const int64_t b = pos - 1;
+    if (within(values[b], truth, wiggle)) return true;
+    for (int64_t k = 1; k <= wiggle; ++k) {
+        bool forward = b + k <= n - 1, backward = b - k >= 0;
+        if (!forward && !backward) break;
+        if (forward && within(values[b + k], truth, wiggle - k)) return true;
+        if (backward && within(values[b - k], truth, wiggle - k)) return true;
+    }
+    return false;
+}
+
+const std::vector<uint32_t>* find_reference(const coordinate_map& map, std::string_view name) {
+    auto it = map.find(name);
+    if (it != map.end()) return &it->second;
+    std::cerr << "reference not found in map: " << name << "\n";
+    return nullptr;
+}
+
+void write_wrong_read(const qname_group_t& group, text_sink_t& wrong_sam, text_sink_t& wrong_fq) {
+    for (size_t r = 0; r < group.size; ++r) {
+        const sam_record_t& rec = group[r];
+        for (size_t f = 0; f < rec.field_count(); ++f) {
+            wrong_sam.buffer += rec.field(f);
+            wrong_sam.buffer += '\t';
+        }
+        wrong_sam.buffer += '\n';
+        std::string& fq = wrong_fq.buffer;
+        fq += '@';
+        fq += rec.field(0);
+        fq += '\n';
+        fq += rec.field(9);
+        fq += "\n+\n";
+        fq += rec.field(10);
+        fq += '\n';
+    }
+    sink_flush_if_full(wrong_sam);
+    sink_flush_if_full(wrong_fq);
+}
+
+void print_check_statistics(std::ostream& out, uint64_t total, const check_counts_t& c, int min_mapq,
+                            int64_t total_alignments) {
+    auto line = [&out](const std::string& label, int64_t number, uint64_t of, int64_t part) {
+        out << label << number << " ";
+        output_percentage(out, of, uint64_t(part));
+        out << std::endl;
+    };
+    const std::string mapq = std::to_string(min_mapq);
+    out << "Total reads:          " << total << std::endl;
+    line("Total reads mapped:   ", c.mapped, total, c.mapped);
+    line("Total reads correct:  ", c.correct, uint64_t(c.mapped), c.correct);
+    line("Total unique mapped:  ", c.unique_mapped, total, c.unique_mapped);
+    line("Total unique correct: ", c.unique_correct, uint64_t(c.unique_mapped), c.unique_correct);
+    line("Total mapq>=" + mapq + " mapped:  ", c.mapq_mapped, total, c.mapq_mapped);
+    line("Total mapq>=" + mapq + " correct: ", c.mapq_correct, uint64_t(c.mapq_mapped), c.mapq_correct);
+    line("Total multi mapped:   ", c.mapped - c.unique_mapped, total, c.mapped - c.unique_mapped);
+    line("Total multi correct:  ", c.correct - c.unique_correct, uint64_t(c.mapped - c.unique_mapped),
+         c.correct - c.unique_correct);
+    out << "Total alignments:     " << total_alignments << std::endl;
+}
+
+namespace {
+
+bool create_output(std::ofstream& file, const std::string& path, const char* message) {
+    file.open(path, std::ios::binary | std::ios::trunc);
+    if (file) return true;
+    std::cerr << message << path << "\n";
+    return false;
+}
+
+// Hands the rest of the buffer to the file and closes it; false (reported) on any failure.
+bool finish_output(text_sink_t& sink, std::ofstream& file, const std::string& path, const char* message) {
+    sink_flush(sink);
+    file.close();
+    if (!sink.failed && !file.fail()) return true;
+    std::cerr << message << path << "\n";
+    return false;
+}
+
+}  // namespace
+
+int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
+    static const char* const FQ_MESSAGE = "Could not write to fq file: ";
+    static const char* const SAM_MESSAGE = "Could not write to out sam file: ";
+    static const char* const ERR_MESSAGE = "Could not write to out err file: ";
+
+    checker_state_t state;
+    state.has_map = setup.has_map;
+    std::ifstream map_file;
+    if (state.has_map) {
+        map_file.open(setup.map_path, std::ios::binary);
+        if (!map_file) {
+            std::cerr << "Could not open map file: " << setup.map_path << "\n";
+            return 1;
+        }
+    }
+    line_reader_t sam;
+    if (!open_line_reader(sam, setup.sam_path)) {
+        std::cerr << "Could not open SAM file: " << setup.sam_path << "\n";
+        return 1;
+    }
+    const std::string fq_path = setup.prefix + "_wrong.fq";
+    const std::string sam_path = setup.prefix + "_wrong.sam";
+    const std::string err_path = setup.prefix + ".err";
+    std::ofstream fq_file, sam_file, err_file;
+    if (!create_output(fq_file, fq_path, FQ_MESSAGE)) return 1;
+    if (!create_output(sam_file, sam_path, SAM_MESSAGE)) return 1;
+    if (!create_output(err_file, err_path, ERR_MESSAGE)) return 1;
+    state.wrong_fq.out = &fq_file;
+    state.wrong_sam.out = &sam_file;
+    state.err.out = &err_file;
+
+    if (state.has_map && !load_coordinate_map(map_file, state.map, setup.print_lengths)) return 1;
+
+    int64_t total_alignments = 0;
+    bool read_all = read_qname_groups(
+        sam, setup.sam_path, setup.cut_qname,
+        [&](qname_group_t& group, int& line_count) { return kernel(group, state, line_count); },
+        total_alignments);
+    if (read_all) print_check_statistics(std::cout, setup.total, state.counts, setup.min_mapq, total_alignments);
+
+    bool written = finish_output(state.wrong_fq, fq_file, fq_path, FQ_MESSAGE);
+    written = finish_output(state.wrong_sam, sam_file, sam_path, SAM_MESSAGE) && written;
+    written = finish_output(state.err, err_file, err_path, ERR_MESSAGE) && written;
+    return read_all && written ? 0 : 1;
+}

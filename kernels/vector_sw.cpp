@@ -76,56 +76,75 @@ void vector_sw::clear() {
     h_row = e_row = lane_ref = nullptr;
 }
 
+namespace {
+
+const lane_kernels& chosen_lane_kernels() {
+    static const lane_kernels& k = avx2_lane_kernels() ? *avx2_lane_kernels() : sse2_lane_kernels();
+    return k;
+}
+
+}  // namespace
+
 int vector_sw::vect_nw_diff_gap(const int8_t* ref, int len_, const int8_t* read, int count_, int max_cost) {
-    if (count_ <= 0) return -1;
-    if (!ref || !read || !h_row || !e_row || !lane_ref || len_ < 0 || len_ > len) return VECTOR_SW_REFUSED;
-    const int64_t mism = int64_t(match) - mismatch;
-    if (open_f < 0 || ext_f < 0 || open_e < 0 || ext_e < 0 || match < 0 || mism < 0) return VECTOR_SW_REFUSED;
-    const int8_t* window = ref + BUF_PAD;
-    const size_t cols = lane_columns(len);
-    bool forced = false;
-    const int kept = lay_out_window(window, len_, 7, true, lane_ref, lane_ref + cols, forced);
-    if (kept == 0) return -1;  // no column a read could end in
-    const lane_window w{lane_ref, forced ? lane_ref + cols : nullptr, kept, read, count_, h_row, e_row};
-    nw_lane_costs c;
-    c.ext_f = clamp_cost(ext_f);
-    c.open_ext_f = clamp_cost(int64_t(open_f) + ext_f);
-    c.ext_e = clamp_cost(int64_t(ext_e) + match);
-    c.open_ext_e = clamp_cost(int64_t(open_e) + ext_e + match);
-    c.mism = clamp_cost(mism);
-    c.lead_open = open_f;
-    c.lead_step = int64_t(match) + ext_f;
-    c.max_cost = std::min(max_cost, LANE_MAX_COST);
-    const int cost = nw_lanes_sse2(w, c);
-    if (cost >= 0 || max_cost <= LANE_MAX_COST) return cost;
-    // Above the lanes' range: decide in 64 bits.
-    return nw_wide(window, len_, read, count_, max_cost, open_f, ext_f, open_e, ext_e, match, mismatch,
-                   reinterpret_cast<int64_t*>(h_row));
+    return nw_score_with(chosen_lane_kernels(), *this, ref, len_, read, count_, max_cost);
 }
 
 int vector_sw::vect_sw_diff_gap(const int8_t* ref, int len_, const int8_t* read, int count_) {
-    if (count_ <= 0) return 0;
-    if (!ref || !read || !h_row || !e_row || !lane_ref || len_ < 0 || len_ > len) return VECTOR_SW_REFUSED;
-    if (len_ == 0) return 0;
+    return sw_score_with(chosen_lane_kernels(), *this, ref, len_, read, count_);
+}
+
+int nw_score_with(const lane_kernels& kernels, vector_sw& v, const int8_t* ref, int len, const int8_t* read,
+                  int count, int max_cost) {
+    if (count <= 0) return -1;
+    if (!ref || !read || !v.h_row || !v.e_row || !v.lane_ref || len < 0 || len > v.len) return VECTOR_SW_REFUSED;
+    const int64_t mism = int64_t(v.match) - v.mismatch;
+    if (v.open_f < 0 || v.ext_f < 0 || v.open_e < 0 || v.ext_e < 0 || v.match < 0 || mism < 0) return VECTOR_SW_REFUSED;
     const int8_t* window = ref + BUF_PAD;
-    const int64_t mism = std::max<int64_t>(mismatch, -32768);
-    const bool lanes_fit = open_f >= 0 && ext_f >= 0 && open_e >= 0 && ext_e >= 0 && mismatch <= 0 &&
-                           fits16(match) && fits16(match - mism);
+    const size_t cols = lane_columns(v.len);
+    bool forced = false;
+    const int kept = lay_out_window(window, len, 7, true, v.lane_ref, v.lane_ref + cols, forced);
+    if (kept == 0) return -1;  // no column a read could end in
+    const lane_window w{v.lane_ref, forced ? v.lane_ref + cols : nullptr, kept, read, count, v.h_row, v.e_row};
+    nw_lane_costs c;
+    c.ext_f = clamp_cost(v.ext_f);
+    c.open_ext_f = clamp_cost(int64_t(v.open_f) + v.ext_f);
+    c.ext_e = clamp_cost(int64_t(v.ext_e) + v.match);
+    c.open_ext_e = clamp_cost(int64_t(v.open_e) + v.ext_e + v.match);
+    c.mism = clamp_cost(mism);
+    c.lead_open = v.open_f;
+    c.lead_step = int64_t(v.match) + v.ext_f;
+    c.max_cost = std::min(max_cost, LANE_MAX_COST);
+    const int cost = kernels.nw(w, c);
+    if (cost >= 0 || max_cost <= LANE_MAX_COST) return cost;
+    // Above the lanes' range: decide in 64 bits.
+    return nw_wide(window, len, read, count, max_cost, v.open_f, v.ext_f, v.open_e, v.ext_e, v.match, v.mismatch,
+                   reinterpret_cast<int64_t*>(v.h_row));
+}
+
+int sw_score_with(const lane_kernels& kernels, vector_sw& v, const int8_t* ref, int len, const int8_t* read,
+                  int count) {
+    if (count <= 0) return 0;
+    if (!ref || !read || !v.h_row || !v.e_row || !v.lane_ref || len < 0 || len > v.len) return VECTOR_SW_REFUSED;
+    if (len == 0) return 0;
+    const int8_t* window = ref + BUF_PAD;
+    const int64_t mism = std::max<int64_t>(v.mismatch, -32768);
+    const bool lanes_fit = v.open_f >= 0 && v.ext_f >= 0 && v.open_e >= 0 && v.ext_e >= 0 && v.mismatch <= 0 &&
+                           fits16(v.match) && fits16(v.match - mism);
     if (lanes_fit) {
         bool forced = false;
-        lay_out_window(window, len_, 7, false, lane_ref, nullptr, forced);
-        const lane_window w{lane_ref, nullptr, len_, read, count_, h_row, e_row};
+        lay_out_window(window, len, 7, false, v.lane_ref, nullptr, forced);
+        const lane_window w{v.lane_ref, nullptr, len, read, count, v.h_row, v.e_row};
         sw_lane_scores s;
         s.mism = static_cast<int16_t>(mism);
-        s.match_gain = static_cast<int16_t>(match - mism);
-        s.ext_f = clamp_score(ext_f);
-        s.open_ext_f = clamp_score(int64_t(open_f) + ext_f);
-        s.ext_e = clamp_score(ext_e);
-        s.open_ext_e = clamp_score(int64_t(open_e) + ext_e);
-        const int score = sw_lanes_sse2(w, s);
+        s.match_gain = static_cast<int16_t>(v.match - mism);
+        s.ext_f = clamp_score(v.ext_f);
+        s.open_ext_f = clamp_score(int64_t(v.open_f) + v.ext_f);
+        s.ext_e = clamp_score(v.ext_e);
+        s.open_ext_e = clamp_score(int64_t(v.open_e) + v.ext_e);
+        const int score = kernels.sw(w, s);
         if (score < LANE_SCORE_CAP) return score;
     }
-    const int64_t score = sw_wide(window, len_, read, count_, open_f, ext_f, open_e, ext_e, match, mismatch,
-                                  reinterpret_cast<int64_t*>(h_row));
+    const int64_t score = sw_wide(window, len, read, count, v.open_f, v.ext_f, v.open_e, v.ext_e, v.match, v.mismatch,
+                                  reinterpret_cast<int64_t*>(v.h_row));
     return score < 0 ? VECTOR_SW_REFUSED : static_cast<int>(score);
 }

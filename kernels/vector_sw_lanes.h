@@ -56,12 +56,26 @@ struct sw_lane_scores {
     int16_t open_ext_e;
 };
 
-// Cost of the best global alignment if at most c.max_cost, else -1. The window
-// holds no -2 when force_rev is null.
-int nw_lanes_sse2(const lane_window& w, const nw_lane_costs& c);
-// Best local score; LANE_SCORE_CAP or more means the lanes could not tell.
+// Best local score at or above this: the lanes could not tell.
 constexpr int LANE_SCORE_CAP = 32767;
-int sw_lanes_sse2(const lane_window& w, const sw_lane_scores& s);
+
+// One build of the lane kernels. nw: the cost of the best global alignment if
+// at most c.max_cost, else -1 (the window holds no -2 when force_rev is null).
+// sw: the best local score.
+struct lane_kernels {
+    int (*nw)(const lane_window& w, const nw_lane_costs& c);
+    int (*sw)(const lane_window& w, const sw_lane_scores& s);
+};
+const lane_kernels& sse2_lane_kernels();
+// Null when the processor lacks AVX2.
+const lane_kernels* avx2_lane_kernels();
+
+class vector_sw;
+// The two kernels of vector_sw on a given build of the lane kernels; the
+// members use the fastest build the processor runs, chosen once.
+int nw_score_with(const lane_kernels& k, vector_sw& v, const int8_t* ref, int len, const int8_t* read, int count,
+                  int max_cost);
+int sw_score_with(const lane_kernels& k, vector_sw& v, const int8_t* ref, int len, const int8_t* read, int count);
 
 // Exact 64-bit forms, on the window's codes (ref = first window code). The
 // scratch holds at least 2 (len + 1) words.

@@ -8,6 +8,7 @@
 
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
+#include "kernels/vector_sw_lanes.h"
 
 namespace {
 
@@ -112,15 +113,29 @@ struct workspace {
         std::fill(v.ref_buf, v.ref_buf + v.len + 14, pad);
         std::copy(win.begin(), win.end(), v.ref_buf + 7);
     }
-    int nw(const codes_t& win, int max_cost) {
+    // Through the members, or on a given build of the lane kernels.
+    int nw(const codes_t& win, int max_cost, const lane_kernels* build = nullptr) {
         load(win, -2);
-        return v.vect_nw_diff_gap(v.ref_buf, static_cast<int>(win.size()), v.read_buf[0] + 7, v.count, max_cost);
+        const int len = static_cast<int>(win.size());
+        int8_t* read = v.read_buf[0] + 7;
+        return build ? nw_score_with(*build, v, v.ref_buf, len, read, v.count, max_cost)
+                     : v.vect_nw_diff_gap(v.ref_buf, len, read, v.count, max_cost);
     }
-    int sw(const codes_t& win) {
+    int sw(const codes_t& win, const lane_kernels* build = nullptr) {
         load(win, -1);
-        return v.vect_sw_diff_gap(v.ref_buf, static_cast<int>(win.size()), v.read_buf[0] + 7, v.count);
+        const int len = static_cast<int>(win.size());
+        int8_t* read = v.read_buf[0] + 7;
+        return build ? sw_score_with(*build, v, v.ref_buf, len, read, v.count)
+                     : v.vect_sw_diff_gap(v.ref_buf, len, read, v.count);
     }
 };
+
+// Every build of the lane kernels that this processor runs.
+std::vector<const lane_kernels*> builds() {
+    std::vector<const lane_kernels*> b = {&sse2_lane_kernels()};
+    if (avx2_lane_kernels()) b.push_back(avx2_lane_kernels());
+    return b;
+}
 
 int vector_nw(const std::string& win, const std::string& read, int max_cost, const penalties& p = DEFAULT_PEN) {
     EXPECT_EQ(scalar_nw(to_codes(win), to_codes(read), p).answer(max_cost), [&] {
@@ -260,8 +275,9 @@ TEST(VectorSw, GlobalMatchesScalarRecurrence) {
         for (int64_t c : ceilings) {
             if (c < -1 || c > 2147483647) continue;
             const int64_t expected = ref.answer(c);
-            ASSERT_EQ(w.nw(win, static_cast<int>(c)), expected) << "trial " << trial << " n " << n << " len " << len
-                                                               << " ceiling " << c;
+            for (const lane_kernels* b : builds())
+                ASSERT_EQ(w.nw(win, static_cast<int>(c), b), expected)
+                    << "trial " << trial << " n " << n << " len " << len << " ceiling " << c;
             if (expected >= 0) ++within;
             else if (ref.last_row <= c) ++stopped_by_stripe;
             else ++above;
@@ -285,9 +301,12 @@ TEST(VectorSw, LocalMatchesScalarRecurrence) {
         const codes_t win = random_codes(rng, len);
         const codes_t read = draw_read(rng, win, n);
         workspace w(read, len, p);
-        w.load(win, static_cast<int8_t>(rng.uniform_index(2) ? -1 : 0));  // padding bytes are never read
-        ASSERT_EQ(w.v.vect_sw_diff_gap(w.v.ref_buf, len, w.v.read_buf[0] + 7, n), scalar_sw(win, read, p))
-            << "trial " << trial << " n " << n << " len " << len;
+        const int8_t pad = static_cast<int8_t>(rng.uniform_index(2) ? -1 : 0);  // padding bytes are never read
+        for (const lane_kernels* b : builds()) {
+            w.load(win, pad);
+            ASSERT_EQ(sw_score_with(*b, w.v, w.v.ref_buf, len, w.v.read_buf[0] + 7, n), scalar_sw(win, read, p))
+                << "trial " << trial << " n " << n << " len " << len;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
 #include "kernels/vector_sw.h"
+#include "kernels/vector_sw_lanes.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ void set_cells(benchmark::State& state, int n) {
     state.counters["cells/s"] = benchmark::Counter(double(n) * (n + 2 * BAND), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The kernel through the member (the build chosen for this processor), or on
+// the plain SSE2 build.
+template <bool SSE2_ONLY>
 void BM_vect_nw_diff_gap(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const fixture f = make_fixture(n);
@@ -86,7 +90,8 @@ void BM_vect_nw_diff_gap(benchmark::State& state) {
     std::copy(f.window.begin(), f.window.end(), v.ref_buf + 7);
     int cost = 0;
     for (auto _ : state) {
-        cost = v.vect_nw_diff_gap(v.ref_buf, len, v.read_buf[0] + 7, n, CEILING);
+        cost = SSE2_ONLY ? nw_score_with(sse2_lane_kernels(), v, v.ref_buf, len, v.read_buf[0] + 7, n, CEILING)
+                         : v.vect_nw_diff_gap(v.ref_buf, len, v.read_buf[0] + 7, n, CEILING);
         benchmark::DoNotOptimize(cost);
     }
     state.counters["cost"] = cost;
@@ -139,7 +144,8 @@ void BM_vect_sw_diff_gap(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_vect_nw_diff_gap)->Arg(100)->Arg(150);
+BENCHMARK_TEMPLATE(BM_vect_nw_diff_gap, false)->Name("BM_vect_nw_diff_gap")->Arg(100)->Arg(150);
+BENCHMARK_TEMPLATE(BM_vect_nw_diff_gap, true)->Name("BM_vect_nw_diff_gap_sse2")->Arg(100)->Arg(150);
 BENCHMARK(BM_scalar_nw)->Arg(100)->Arg(150);
 BENCHMARK(BM_vect_sw_diff_gap)->Arg(100)->Arg(150);
 

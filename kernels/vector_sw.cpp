@@ -102,7 +102,7 @@ int nw_score_with(const lane_kernels& kernels, vector_sw& v, const int8_t* ref, 
     const int8_t* window = ref + BUF_PAD;
     const size_t cols = lane_columns(v.len);
     bool forced = false;
-    const int kept = lay_out_window(window, len, 7, true, v.lane_ref, v.lane_ref + cols, forced);
+    const int kept = lay_out_window(window, len, LANE_PAD, true, v.lane_ref, v.lane_ref + cols, forced);
     if (kept == 0) return -1;  // no column a read could end in
     const lane_window w{v.lane_ref, forced ? v.lane_ref + cols : nullptr, kept, read, count, v.h_row, v.e_row};
     nw_lane_costs c;
@@ -132,7 +132,7 @@ int sw_score_with(const lane_kernels& kernels, vector_sw& v, const int8_t* ref, 
                            fits16(v.match) && fits16(v.match - mism);
     if (lanes_fit) {
         bool forced = false;
-        lay_out_window(window, len, 7, false, v.lane_ref, nullptr, forced);
+        lay_out_window(window, len, LANE_PAD, false, v.lane_ref, nullptr, forced);
         const lane_window w{v.lane_ref, nullptr, len, read, count, v.h_row, v.e_row};
         sw_lane_scores s;
         s.mism = static_cast<int16_t>(mism);

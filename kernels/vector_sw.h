@@ -11,7 +11,8 @@ constexpr int VECTOR_SW_REFUSED = -2;
 // Score-only alignment of one read against reference windows, eight read rows
 // at a time in the 16-bit lanes of a vector register (anti-diagonal wavefront).
 // A plain record: buffers come from the C allocator in sw_vector_setup and are
-// released by the owner with clear(); copies share the buffers.
+// released by the owner with clear(); copies share the buffers. A workspace
+// belongs to one thread: every call overwrites its row buffers.
 //
 // Results are exact for any non-negative parameters and any read length: the
 // lanes saturate instead of wrapping, and a call whose answer the 16-bit lanes
@@ -20,7 +21,9 @@ class vector_sw {
 public:
     // Reference window: positions 0..6 and len+7..len+13 padding, 7..len+6 the
     // window's base codes; written by the caller before each kernel call. The
-    // global kernel treats a -2 inside the window as a column nothing may end in.
+    // kernels read only 7..len+6, so the padding bytes may hold anything; the
+    // global kernel treats a -2 inside the window as a column nothing may end in
+    // (a window running past the genome's end).
     int8_t* ref_buf = nullptr;
     // Strand 0 and 1 of the read: -2 padding at 0..6 and count+7..count+13,
     // base codes at 7..count+6.
@@ -59,6 +62,7 @@ public:
     int vect_nw_diff_gap(const int8_t* ref, int len, const int8_t* read, int count, int max_cost);
 
     // Best affine local alignment score (0 or more) of the read against the
-    // window; 0 for count <= 0. The window's padding bytes are never read.
+    // window; 0 for count <= 0; VECTOR_SW_REFUSED as stated above, or for a
+    // score beyond the int range.
     int vect_sw_diff_gap(const int8_t* ref, int len, const int8_t* read, int count);
 };

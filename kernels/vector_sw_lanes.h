@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The widest wavefront has 16 lanes and so 15 padding columns on either side.
-constexpr int LANE_PAD_MAX = 15;
-inline size_t lane_columns(int len) { return static_cast<size_t>(len) + 2 * LANE_PAD_MAX; }
-// Bytes of each row buffer: one 32-byte lane vector per lane column.
-inline size_t lane_row_bytes(int len) { return 32 * lane_columns(len); }
+// Eight lanes, so seven padding columns on either side of the window.
+constexpr int LANE_PAD = 7;
+inline size_t lane_columns(int len) { return static_cast<size_t>(len) + 2 * LANE_PAD; }
+// Bytes of each row buffer: one 16-byte lane vector per lane column (also
+// room for the two 64-bit rows of the fallback).
+inline size_t lane_row_bytes(int len) { return 16 * lane_columns(len); }
 // Words of lane_ref: the reversed window and its forcing row.
 inline size_t lane_ref_words(int len) { return 2 * lane_columns(len); }
 

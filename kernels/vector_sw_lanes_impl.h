@@ -22,7 +22,8 @@
 namespace {
 
 constexpr int LANES = 8;
-constexpr int PAD = LANES - 1;
+constexpr int PAD = LANE_PAD;
+static_assert(PAD == LANES - 1, "one padding column per lane above lane 0");
 
 // Lanes of v moved up by one, lane 0 taking the top lane of a stored vector.
 inline __m128i shift_in(__m128i v, const __m128i* stored) {

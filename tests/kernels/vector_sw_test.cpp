@@ -347,3 +347,37 @@ TEST(VectorSw, BeyondTheLaneRange) {
     workspace w(to_codes("ACGTACGT"), 8, huge);
     EXPECT_EQ(w.sw(to_codes("ACGTACGT")), VECTOR_SW_REFUSED);
 }
+
+TEST(VectorSw, SetupLaysOutBothStrands) {
+    MT_random rng;
+    bit_DNA_t r0("ACGTTGCA", rng, nullptr), r1("TGCAACGTAA", rng, nullptr);
+    vector_sw v;
+    ASSERT_EQ(v.sw_vector_setup(5, r1, r0), 0);  // a used workspace is set up again below
+    ASSERT_EQ(v.sw_vector_setup(20, r0, r1), 0);
+    EXPECT_EQ(v.len, 20);
+    EXPECT_EQ(v.count, 8);
+    const codes_t strand0(v.read_buf[0], v.read_buf[0] + 22), strand1(v.read_buf[1], v.read_buf[1] + 22);
+    const codes_t pad(7, -2);
+    auto expect_layout = [&](const codes_t& buf, const std::string& bases) {
+        EXPECT_EQ(codes_t(buf.begin(), buf.begin() + 7), pad);
+        EXPECT_EQ(codes_t(buf.begin() + 7, buf.begin() + 15), to_codes(bases));
+        EXPECT_EQ(codes_t(buf.begin() + 15, buf.end()), pad);
+    };
+    expect_layout(strand0, "ACGTTGCA");
+    expect_layout(strand1, "TGCAACGT");  // as many bases as strand 0
+    // Strand 1 is the read that the window holds.
+    v.open_f = v.open_e = 40;
+    v.ext_f = v.ext_e = 2;
+    v.match = 5;
+    v.mismatch = -15;
+    std::fill(v.ref_buf, v.ref_buf + 34, -2);
+    const codes_t win = to_codes("GGGTGCAACGTGGGGGGGGG");
+    std::copy(win.begin(), win.end(), v.ref_buf + 7);
+    EXPECT_EQ(v.vect_nw_diff_gap(v.ref_buf, 20, v.read_buf[1] + 7, 8, 0), 0);
+    EXPECT_EQ(v.vect_nw_diff_gap(v.ref_buf, 20, v.read_buf[0] + 7, 8, 0), -1);
+    EXPECT_EQ(v.vect_sw_diff_gap(v.ref_buf, 20, v.read_buf[1] + 7, 8), 40);
+    v.clear();
+    v.clear();
+    EXPECT_EQ(v.ref_buf, nullptr);
+    EXPECT_EQ(v.h_row, nullptr);
+}

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +28,44 @@ void* checked_realloc(void* p, size_t n) {
     void* q = std::realloc(p, n);
     if (q == nullptr) throw std::bad_alloc();
     return q;
+}
+
+// Length of the leading run of sequence letters (KEEP bytes) in [p, end).
+inline size_t letter_run(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+#ifdef __SSE2__
+    const __m128i min_graphic = _mm_set1_epi8(33), del = _mm_set1_epi8(127);
+    const __m128i gt = _mm_set1_epi8('>'), plus = _mm_set1_epi8('+'), at = _mm_set1_epi8('@');
+    while (end - q >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // bad: below 33 as a signed byte (so also every byte above 127), 127, or a marker
+        __m128i bad = _mm_or_si128(_mm_cmplt_epi8(v, min_graphic), _mm_cmpeq_epi8(v, del));
+        __m128i marker = _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, at)));
+        bad = _mm_or_si128(bad, marker);
+        int mask = _mm_movemask_epi8(bad);
+        if (mask != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctz(mask));
+        q += 16;
+    }
+#endif
+    while (q < end && SEQ_CLASSES.cls[*q] == KEEP) ++q;
+    return static_cast<size_t>(q - p);
+}
+
+// Length of the leading run of quality bytes (33 to 127) in [p, end).
+inline size_t quality_run(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+#ifdef __SSE2__
+    const __m128i min_quality = _mm_set1_epi8(33);
+    while (end - q >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // bad: below 33 as a signed byte, which takes in every byte above 127
+        int mask = _mm_movemask_epi8(_mm_cmplt_epi8(v, min_quality));
+        if (mask != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctz(mask));
+        q += 16;
+    }
+#endif
+    while (q < end && *q >= 33 && *q <= 127) ++q;
+    return static_cast<size_t>(q - p);
 }
 
 int64_t round_up_pow2(int64_t x) {
@@ -147,11 +188,13 @@ int kseq_read(kseq_t* seq) {
         reserve(s, s.length + (end - p) + 2);
         char* out = s.text + s.length;
         while (p < end) {
+            size_t run = letter_run(p, end);
+            std::memcpy(out, p, run);
+            out += run;
+            p += run;
+            if (p == end) break;
             unsigned char c = *p++;
-            uint8_t k = SEQ_CLASSES.cls[c];
-            if (k == KEEP) {
-                *out++ = static_cast<char>(c);
-            } else if (k == STOP) {
+            if (SEQ_CLASSES.cls[c] == STOP) {
                 stop = c;
                 break;
             }
@@ -180,8 +223,14 @@ int kseq_read(kseq_t* seq) {
         char* out = q.text + q.length;
         char* out_end = q.text + s.length;
         while (p < end && out < out_end) {
-            unsigned char b = *p++;
-            if (b >= 33 && b <= 127) *out++ = static_cast<char>(b);
+            size_t want = static_cast<size_t>(end - p) < static_cast<size_t>(out_end - out)
+                              ? static_cast<size_t>(end - p)
+                              : static_cast<size_t>(out_end - out);
+            size_t run = quality_run(p, p + want);
+            std::memcpy(out, p, run);
+            out += run;
+            p += run;
+            if (run < want) ++p;  // a line feed, blank or other byte outside 33..127
         }
         ks->next = static_cast<int32_t>(p - ks->block);
         q.length = out - q.text;

@@ -55,5 +55,6 @@ int fastq_stats(command_args args) {
         if (short_counts[length] != 0) write_line(length, short_counts[length]);
     }
     for (const auto& entry : long_counts) write_line(entry.first, entry.second);
+    std::cout.flush();
     return std::cout ? 0 : 3;
 }

@@ -52,7 +52,7 @@ int fastq_trim(command_args args) {
     fast_t rec;
     while (reader.get_next_record(rec)) {
         if (!rec.is_fastq) {
-            if (!flush_stdout(out)) return 3;
+            if (!finish_stdout(out)) return 3;
             std::cerr << "Error: not FASTQ file: " << rec.name << "\n";
             return 2;
         }
@@ -70,7 +70,7 @@ int fastq_trim(command_args args) {
         }
         if (!flush_stdout_when_full(out)) return 3;
     }
-    if (!flush_stdout(out)) return 3;
+    if (!finish_stdout(out)) return 3;
     if (report_read_error(reader)) return reader.status == KSEQ_MALFORMED ? 2 : 3;
     return 0;
 }

@@ -30,7 +30,7 @@ int copy_lines(text_lines& in, const std::string& path, bool keep_headers, stdou
         if (!flush_stdout_when_full(out)) return 1;
     }
     if (in.read_error) {
-        if (!flush_stdout(out)) return 1;
+        if (!finish_stdout(out)) return 1;
         std::cerr << "Error cannot read: " << path << "\n";
         return 1;
     }
@@ -56,5 +56,5 @@ int merge_sam(command_args args) {
     stdout_buffer out;
     if (int status = copy_lines(first, args[0], true, out)) return status;
     if (int status = copy_lines(second, args[1], false, out)) return status;
-    return flush_stdout(out) ? 0 : 1;
+    return finish_stdout(out) ? 0 : 1;
 }

@@ -96,14 +96,14 @@ int qual_convert(command_args args) {
     fast_t rec;
     while (reader.get_next_record(rec)) {
         if (!rec.is_fastq) {
-            if (!flush_stdout(out)) return 3;
+            if (!finish_stdout(out)) return 3;
             std::cerr << "Error: File is not a FASTQ file\n";
             return 3;
         }
         for (char& c : rec.qual) {
             const uint8_t byte = static_cast<uint8_t>(c);
             if (!map.valid[byte]) {
-                if (!flush_stdout(out)) return 3;
+                if (!finish_stdout(out)) return 3;
                 std::cerr << "Error: line " << rec.name << "," << rec.qual << "\n";
                 return 3;
             }
@@ -118,6 +118,6 @@ int qual_convert(command_args args) {
         out.text += '\n';
         if (!flush_stdout_when_full(out)) return 3;
     }
-    if (!flush_stdout(out)) return 3;
+    if (!finish_stdout(out)) return 3;
     return report_read_error(reader) ? 3 : 0;
 }

@@ -43,7 +43,7 @@ int raw2fasta(command_args args) {
         out.text += '\n';
         if (!flush_stdout_when_full(out)) return 1;
     }
-    if (!flush_stdout(out)) return 1;
+    if (!finish_stdout(out)) return 1;
     if (in.read_error) {
         std::cerr << "ERROR: Cannot read RAW file, " << args[0] << "\n";
         return 1;

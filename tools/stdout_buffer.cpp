@@ -11,6 +11,12 @@ bool flush_stdout(stdout_buffer& out) {
     return !out.failed;
 }
 
+bool finish_stdout(stdout_buffer& out) {
+    if (!flush_stdout(out)) return false;
+    if (std::fflush(stdout) != 0) out.failed = true;
+    return !out.failed;
+}
+
 void append_decimal(std::string& text, long long value) {
     char digits[24];
     std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);

@@ -82,7 +82,7 @@ int subseq(command_args args) {
     append_decimal(out.text, end);
     out.text += "]\n";
     if (start < 1 || static_cast<uint64_t>(start) > seq_length + 1) {
-        if (!flush_stdout(out)) return 1;
+        if (!finish_stdout(out)) return 1;
         std::cerr << "ERROR: Start must be between 1 and " << seq_length + 1 << "!\n";
         return 2;
     }
@@ -92,5 +92,5 @@ int subseq(command_args args) {
     compleseq(region);
     out.text += region;
     out.text += "\n";
-    return flush_stdout(out) ? 0 : 1;
+    return finish_stdout(out) ? 0 : 1;
 }

@@ -17,15 +17,13 @@ GZ=$WORK/reads.fq.gz
 python3 - "$WORK/block.fq" <<'PY'
 import random, sys
 rng = random.Random(7)
-out = []
-size = 0
-n = 0
+# Mostly good qualities that fall off towards the 3' end, as real reads do.
+quals = ["".join(chr(33 + max(2, min(41, int(rng.gauss(38 - i / 8, 4))))) for i in range(150))
+         for _ in range(4096)]
+out, size, n = [], 0, 0
 while size < 64 * 1000 * 1000:
     n += 1
-    seq = "".join(rng.choice("ACGT") for _ in range(150))
-    # Mostly good qualities that fall off towards the 3' end, as real reads do.
-    qual = "".join(chr(33 + max(2, min(41, int(rng.gauss(38 - i / 8, 4))))) for i in range(150))
-    rec = "@read_%d length=150 lane=3\n%s\n+\n%s\n" % (n, seq, qual)
+    rec = "@read_%d length=150 lane=3\n%s\n+\n%s\n" % (n, "".join(rng.choices("ACGT", k=150)), rng.choice(quals))
     out.append(rec)
     size += len(rec)
 open(sys.argv[1], "w").write("".join(out))
@@ -37,22 +35,21 @@ gzip -6 -c "$PLAIN" > "$GZ"
 BYTES=$(stat -c %s "$PLAIN")
 echo "input: $BYTES bytes plain, $(stat -c %s "$GZ") bytes gzip ($(nproc) cores)"
 
-# time_run LABEL COMMAND...: wall time and MB/s of the uncompressed input.
+# time_run LABEL COMMAND...: wall time, MB/s of the uncompressed input and peak memory.
 time_run() {
     local label=$1; shift
-    sync
-    local t0 t1
+    local t0 t1 status=0
     t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || echo "  ($label ended with status $?)"
+    /usr/bin/time -o "$WORK/rss" -f %M "$@" >/dev/null 2>"$WORK/stderr" || status=$?
     t1=$(date +%s.%N)
-    awk -v l="$label" -v a="$t0" -v b="$t1" -v n="$BYTES" \
-        'BEGIN { t = b - a; printf "%-34s %7.2f s %8.0f MB/s\n", l, t, n / t / 1e6 }'
+    [ "$status" = 0 ] || echo "  ($label ended with status $status)"
+    awk -v l="$label" -v a="$t0" -v b="$t1" -v n="$BYTES" -v kb="$(tail -1 "$WORK/rss")" \
+        'BEGIN { t = b - a; printf "%-34s %7.2f s %8.0f MB/s %8.1f MB peak\n", l, t, n / t / 1e6, kb / 1024 }'
 }
-zcat_wc() { zcat "$1" | wc -l; }
 
 cat "$PLAIN" >/dev/null  # warm the page cache
 time_run "wc -l (plain)" wc -l "$PLAIN"
-time_run "zcat | wc -l (gzip)" zcat_wc "$GZ"
+time_run "zcat | wc -l (gzip)" sh -c 'zcat "$0" | wc -l' "$GZ"
 for part in "$top"/perf/tools_*_perf.sh; do
     [ -e "$part" ] || continue
     # shellcheck source=/dev/null

@@ -3,12 +3,24 @@
 #include "bench/check_edits.h"
 #include "bench/check_pair.h"
 #include "bench/check_single.h"
+#include "tools/fastq_stats.h"
+#include "tools/fastq_trim.h"
+#include "tools/merge_sam.h"
+#include "tools/qual_convert.h"
+#include "tools/raw2fasta.h"
+#include "tools/subseq.h"
 
 const std::vector<command_entry>& dispatch_table() {
     static const std::vector<command_entry> table = {
         {"check_single", check_single},
         {"check_pair", check_pair},
         {"check_edits", check_edits},
+        {"raw2fasta", raw2fasta},
+        {"subseq", subseq},
+        {"qual_convert", qual_convert},
+        {"fastq_trim", fastq_trim},
+        {"merge_sam", merge_sam},
+        {"fastq_stats", fastq_stats},
     };
     return table;
 }

@@ -1,0 +1,76 @@
+#include "tools/fastq_trim.h"
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "common/constants.h"
+#include "common/string_utils.h"
+#include "tools/fastq_input.h"
+#include "tools/stdout_buffer.h"
+
+namespace {
+
+void print_usage() {
+    std::cerr << "Usage: " << PROG_NAME << " fastq_trim <min_len> <Phred_score> <FASTQ_file>\n"
+              << "    min_len        -- Minimum length of read after trimming\n"
+              << "    Phred_score    -- Phred score threshold (reads must be Sanger quals)\n"
+              << "    FASTQ_file     -- FASTQ file to trim, Sanger qualities, plain or gzip\n"
+              << "Trim a FASTQ file BWA style, reads trimmed to zero are replaced by a single N\n"
+              << "\n";
+}
+
+}  // namespace
+
+size_t trimmed_length(const std::string& qual, int32_t min_len, int32_t threshold) {
+    const int64_t length = static_cast<int64_t>(qual.size());
+    if (length < min_len) return qual.size();
+    const int64_t lower = min_len - 1 > 0 ? min_len - 1 : 0;
+    // 64-bit sums: a large threshold over a long read must not overflow.
+    int64_t sum = 0, best = 0, kept = length;
+    for (int64_t i = length - 1; i >= lower; --i) {
+        sum += threshold - (static_cast<unsigned char>(qual[static_cast<size_t>(i)]) - 33);
+        if (sum < 0) break;
+        if (sum > best) {
+            best = sum;
+            kept = i + 1;
+        }
+    }
+    return static_cast<size_t>(kept);
+}
+
+int fastq_trim(command_args args) {
+    if (args.size() != 3) {
+        print_usage();
+        return 3;
+    }
+    const int32_t min_len = strTo<int>(args[0]);
+    const int32_t threshold = strTo<int>(args[1]);
+    fast reader;
+    if (!open_fastq_input(reader, args[2])) return 3;
+    stdout_buffer out;
+    fast_t rec;
+    while (reader.get_next_record(rec)) {
+        if (!rec.is_fastq) {
+            if (!finish_stdout(out)) return 3;
+            std::cerr << "Error: not FASTQ file: " << rec.name << "\n";
+            return 2;
+        }
+        out.text += '@';
+        out.text += rec.name;
+        if (threshold <= 0) {
+            out.text += "\nN\n+\n#\n";
+        } else {
+            const size_t kept = trimmed_length(rec.qual, min_len, threshold);
+            out.text += '\n';
+            out.text.append(rec.seq, 0, kept);
+            out.text += "\n+\n";
+            out.text.append(rec.qual, 0, kept);
+            out.text += '\n';
+        }
+        if (!flush_stdout_when_full(out)) return 3;
+    }
+    if (!finish_stdout(out)) return 3;
+    if (report_read_error(reader)) return reader.status == KSEQ_MALFORMED ? 2 : 3;
+    return 0;
+}

@@ -109,14 +109,10 @@ int sw_nw::sw_path(std::string& path, unsigned& pos, unsigned& start_row, unsign
     if (codes[0] == nullptr || (strand != 0 && strand != 1) || width < 0) return 0;
     const int L = read_len, W = width, O = band;
     const uint8_t* read = codes[strand];
-    const uint64_t g_len = genome.length();
-    const uint64_t first = pos - 1;
-    const uint8_t* g = genome.bytes.data();
-    // A column past the genome's end matches no read base.
-    auto same = [read, g, first, g_len](int i, int k) {
-        const uint64_t idx = first + static_cast<uint64_t>(k - 1);
-        return idx < g_len && read[i - 1] == ((g[idx >> 2] >> ((idx & 3) << 1)) & 3);
-    };
+    // A column past the genome's end holds code 4 and matches no read base.
+    load_window(genome, pos);
+    const uint8_t* ref = window_codes;
+    auto same = [read, ref](int i, int k) { return read[i - 1] == ref[k - 1]; };
     // The 16-bit matrix is exact while scores stay below 32768 and penalties below 9999.
     const bool fits16 = sw_match >= 0 && sw_mismatch >= 0 && sw_open >= 0 && sw_ext >= 0 && sw_mismatch < 9999 &&
                         sw_open < 9999 && sw_ext < 9999 &&

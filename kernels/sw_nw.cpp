@@ -9,6 +9,8 @@ void sw_nw::setup_read_reference(bit_DNA_t r0, bit_DNA_t r1, int W, int O) {
         std::cerr << "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference" << std::endl;
         std::exit(1);
     }
+    // Arrays of an earlier read are released here rather than leaked.
+    clear();
     read_len = static_cast<int>(r0.length());
     const size_t L = static_cast<size_t>(read_len);
     const size_t cols = W > 0 ? static_cast<size_t>(W) : 0;
@@ -22,6 +24,7 @@ void sw_nw::setup_read_reference(bit_DNA_t r0, bit_DNA_t r1, int W, int O) {
     nw_matrix = new uint32_t[3 * cells];
     sw_matrix = new int16_t[3 * cells];
     sw_trace = new uint8_t[L * cols + 1];
+    window_codes = new uint8_t[cols + 1];
     band = O;
 }
 
@@ -32,9 +35,25 @@ void sw_nw::clear() {
     delete[] sw_matrix;
     delete[] sw_trace;
     delete[] sw_matrix_wide;
+    delete[] window_codes;
     codes[0] = codes[1] = nullptr;
     nw_matrix = nullptr;
     sw_matrix = nullptr;
     sw_trace = nullptr;
     sw_matrix_wide = nullptr;
+    window_codes = nullptr;
+}
+
+int sw_nw::load_window(const bit_DNA_t& genome, unsigned pos) {
+    const uint64_t g_len = genome.length();
+    const uint64_t first = pos - 1;  // 0-based genome index of column 1
+    int real = 0;
+    if (first < g_len) real = g_len - first >= static_cast<uint64_t>(width) ? width : static_cast<int>(g_len - first);
+    const uint8_t* g = genome.bytes.data();
+    for (int k = 0; k < real; ++k) {
+        const uint64_t idx = first + static_cast<uint64_t>(k);
+        window_codes[k] = (g[idx >> 2] >> ((idx & 3) << 1)) & 3;
+    }
+    for (int k = real; k < width; ++k) window_codes[k] = 4;
+    return real;
 }

@@ -21,6 +21,8 @@ public:
     // Local matrix with 32-bit cells, allocated only for a read or scores whose
     // local scores would not fit 16 bits.
     int32_t* sw_matrix_wide = nullptr;
+    // Base codes of the current window, decoded once per call (4 past the genome's end).
+    uint8_t* window_codes = nullptr;
 
     sw_nw() = default;
     sw_nw(const sw_nw&) = delete;
@@ -40,4 +42,7 @@ public:
     // Banded local alignment; see banded_local.cpp for the outputs.
     int sw_path(std::string& path, unsigned& pos, unsigned& start_row, unsigned& end_row, int strand,
                 const bit_DNA_t& genome);
+
+    // Fills window_codes from 1-based `pos`; returns the number of columns inside the genome.
+    int load_window(const bit_DNA_t& genome, unsigned pos);
 };

@@ -131,3 +131,18 @@ TEST(BandedGlobal, MismatchingStrandLengthsEndTheProcess) {
         },
         testing::ExitedWithCode(1), "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference");
 }
+
+TEST(BandedGlobal, WorkspaceSetUpAgainForTheNextRead) {
+    kernel_fixture::packer p;
+    sw_nw ws;
+    kernel_fixture::setup(ws, p, "ACGTTGCA", 10, 2);
+    bit_DNA_t g = p.pack("CCACGTTGCATTGGAC");
+    std::string path;
+    unsigned pos = 3;
+    EXPECT_EQ(ws.nw_path(path, g, pos, 0, false, false, 4294967295u, 0), 0u);
+    // A second set-up without clear releases the first read's arrays (the sanitizer build checks leaks).
+    kernel_fixture::setup(ws, p, "TTGGAC", 8, 2);
+    pos = 9;
+    EXPECT_EQ(ws.nw_path(path, g, pos, 0, false, false, 4294967295u, 0), 0u);
+    EXPECT_EQ(path, kernel_fixture::path_of("DDMMMMMM"));
+}

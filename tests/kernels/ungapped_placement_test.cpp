@@ -36,7 +36,7 @@ TEST(UngappedPlacement, MatchesPlainCountAtEveryOffset) {
     kernel_fixture::packer p;
     MT_random rng;
     for (int trial = 0; trial < 400; ++trial) {
-        const int R = 1 + static_cast<int>(rng.uniform_index(45));
+        const int R = 1 + static_cast<int>(rng.uniform_index(140));
         const int G = R + 1 + static_cast<int>(rng.uniform_index(40));
         std::string gt = kernel_fixture::random_dna(rng, G);
         std::string rt = gt.substr(rng.uniform_index(static_cast<uint64_t>(G - R + 1)), static_cast<size_t>(R));
@@ -51,6 +51,14 @@ TEST(UngappedPlacement, MatchesPlainCountAtEveryOffset) {
             int n = 0;
             for (int j = 0; j < R; ++j) n += rt[j] != gt[i - 1 + j];
             EXPECT_EQ(count_mismatches(read, g, static_cast<uint64_t>(i - 1), R), n);
+            // With a lower limit the count stops after the first whole 4-base group that exceeds it.
+            const int limit = static_cast<int>(rng.uniform_index(static_cast<uint64_t>(R) + 1));
+            int stopped = 0, j = 0;
+            for (; j + 4 <= R && stopped <= limit; j += 4)
+                for (int b = j; b < j + 4; ++b) stopped += rt[b] != gt[i - 1 + b];
+            if (stopped <= limit)
+                for (; j < R; ++j) stopped += rt[j] != gt[i - 1 + j];
+            EXPECT_EQ(count_mismatches(read, g, static_cast<uint64_t>(i - 1), limit), stopped);
             if (n <= (want < 0 ? max_mm : want)) want = n, want_pos = static_cast<unsigned>(i);
         }
         unsigned pos = first;

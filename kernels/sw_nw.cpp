@@ -57,3 +57,21 @@ int sw_nw::load_window(const bit_DNA_t& genome, unsigned pos) {
     for (int k = real; k < width; ++k) window_codes[k] = 4;
     return real;
 }
+
+sw_nw& sw_nw::operator=(sw_nw&& other) noexcept {
+    if (this == &other) return *this;
+    clear();
+    codes[0] = std::exchange(other.codes[0], nullptr);
+    codes[1] = std::exchange(other.codes[1], nullptr);
+    nw_matrix = std::exchange(other.nw_matrix, nullptr);
+    sw_matrix = std::exchange(other.sw_matrix, nullptr);
+    sw_trace = std::exchange(other.sw_trace, nullptr);
+    sw_matrix_wide = std::exchange(other.sw_matrix_wide, nullptr);
+    window_codes = std::exchange(other.window_codes, nullptr);
+    read_len = other.read_len;
+    width = other.width;
+    nw_mat = other.nw_mat, nw_mm = other.nw_mm, nw_open = other.nw_open, nw_ext = other.nw_ext;
+    sw_match = other.sw_match, sw_mismatch = other.sw_mismatch, sw_open = other.sw_open, sw_ext = other.sw_ext;
+    band = other.band;
+    return *this;
+}

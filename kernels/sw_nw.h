@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/packed_dna.h"
 
@@ -25,8 +26,11 @@ public:
     uint8_t* window_codes = nullptr;
 
     sw_nw() = default;
+    // The workspace owns its arrays: it moves, it does not copy.
     sw_nw(const sw_nw&) = delete;
     sw_nw& operator=(const sw_nw&) = delete;
+    sw_nw(sw_nw&& other) noexcept { *this = std::move(other); }
+    sw_nw& operator=(sw_nw&& other) noexcept;
     ~sw_nw() { clear(); }
 
     // Takes the read's two strands (equal lengths) for windows of W columns and band O.

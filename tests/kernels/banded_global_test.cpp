@@ -145,4 +145,9 @@ TEST(BandedGlobal, WorkspaceSetUpAgainForTheNextRead) {
     pos = 9;
     EXPECT_EQ(ws.nw_path(path, g, pos, 0, false, false, 4294967295u, 0), 0u);
     EXPECT_EQ(path, kernel_fixture::path_of("DDMMMMMM"));
+    // A moved workspace keeps the read and its scores.
+    sw_nw moved = std::move(ws);
+    pos = 9;
+    EXPECT_EQ(moved.nw_path(path, g, pos, 0, false, false, 4294967295u, 0), 0u);
+    EXPECT_EQ(ws.nw_matrix, nullptr);
 }

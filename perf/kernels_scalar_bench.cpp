@@ -39,6 +39,45 @@ void BM_MismatchCount100(benchmark::State& state) {
 }
 BENCHMARK(BM_MismatchCount100)->Arg(100)->Arg(8)->ArgName("limit");
 
+// The same count one table look-up per packed byte throughout, for comparison
+// with the machine-word count above.
+int count_by_bytes(const bit_DNA_t& read, const bit_DNA_t& genome, uint64_t g0, int limit) {
+    const uint8_t* table = genome.mm_table;
+    const uint8_t* rb = read.bytes.data();
+    const uint8_t* gp = genome.bytes.data() + (g0 >> 2);
+    const size_t whole = static_cast<size_t>(read.length() >> 2);
+    const unsigned off = static_cast<unsigned>(g0 & 3) << 1;
+    int count = 0;
+    for (size_t b = 0; b < whole; ++b) {
+        const unsigned g = off == 0 ? gp[b] : ((gp[b] >> off) | (gp[b + 1] << (8 - off))) & 0xFF;
+        count += table[rb[b] ^ g];
+        if (count > limit) return count;
+    }
+    const unsigned rem = static_cast<unsigned>(read.length() & 3);
+    if (rem != 0)
+        count += table[(rb[whole] ^ packed_byte_at(genome.bytes.data(), genome.bytes.size(), g0 + 4 * whole)) &
+                       ((1u << (2 * rem)) - 1)];
+    return count;
+}
+
+void BM_MismatchCount100ByteTable(benchmark::State& state) {
+    MT_random rng;
+    std::unique_ptr<uint8_t[]> table(gen_mm_table());
+    const size_t G = 1 << 20;
+    bit_DNA_t genome(random_dna(rng, G), rng, table.get());
+    bit_DNA_t read(random_dna(rng, 100), rng, table.get());
+    const int limit = static_cast<int>(state.range(0));
+    uint64_t start = 0;
+    int64_t total = 0;
+    for (auto _ : state) {
+        total += count_by_bytes(read, genome, start, limit);
+        if (++start == G - 200) start = 0;
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MismatchCount100ByteTable)->Arg(100)->Arg(8)->ArgName("limit");
+
 // The whole ungapped placement over a range of 1000 starts.
 void BM_MmAlignBit100(benchmark::State& state) {
     MT_random rng;

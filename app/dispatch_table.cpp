@@ -3,6 +3,8 @@
 #include "bench/check_edits.h"
 #include "bench/check_pair.h"
 #include "bench/check_single.h"
+#include "kernels/affine_nw.h"
+#include "kernels/all_sw.h"
 #include "tools/fastq_stats.h"
 #include "tools/fastq_trim.h"
 #include "tools/merge_sam.h"
@@ -16,6 +18,8 @@ const std::vector<command_entry>& dispatch_table() {
         {"check_pair", check_pair},
         {"check_edits", check_edits},
         {"raw2fasta", raw2fasta},
+        {"affine_nw", affine_nw},
+        {"all_sw", all_sw},
         {"subseq", subseq},
         {"qual_convert", qual_convert},
         {"fastq_trim", fastq_trim},

@@ -27,6 +27,11 @@ public:
     }
     uint8_t base(uint64_t i) const { return (bytes[i / 4] >> (2 * (i % 4))) & 3; }
     uint64_t length() const { return bits / 2; }
+    // 1-based read positions of the first two mismatches of `read` placed from
+    // genome base `pos`, and of the last two placed to end on genome base `end`
+    // (0, 0 and R, R stand where fewer are found). Defined with the single-indel placement.
+    void extend_one_del(int& left1, int& left2, int& right1, int& right2, const bit_DNA_t& read, unsigned pos,
+                        unsigned end) const;
     // No bases; capacity and table pointer kept.
     void clear() {
         bytes.clear();

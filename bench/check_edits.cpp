@@ -29,7 +29,7 @@ void print_usage() {
               << "    output_prefix    -- Useful stats written to files with this prefix\n"
               << "Checks the locations of variants called\n"
               << "May not support all variant callers, tested with GATK and Samtools mpileup. Result written to "
-                 "stdout. \n";
+                 "stdout. \n\n";
 }
 
 // One true edit of the edits file.

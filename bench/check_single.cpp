@@ -19,7 +19,7 @@ void print_usage() {
               << "    min_mapq       -- Count reads greater or equal to this MAPQ\n"
               << "    output_prefix  -- Useful statistics outputted with this prefix\n"
               << "May not support all aligners, tested with BWA, Stampy, Bowtie, SOAP2\n"
-              << "and Novoalign. Result written to stdout. \n";
+              << "and Novoalign. Result written to stdout. \n\n";
 }
 
 struct single_truth_t {

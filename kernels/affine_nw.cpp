@@ -33,7 +33,7 @@ const char* const USAGE_TAIL =
     "    gap         -- Gap open penalty\n"
     "    extend      -- Gap extension penalty\n"
     "    end_len     -- Penalize extensions on the end (this far) like mismatches\n"
-    "Affine gap penalty Needleman-Wunsch, same algorithm used internally\n";
+    "Affine gap penalty Needleman-Wunsch, same algorithm used internally\n\n";
 const char* const ERR_READ_LONGER = "ERROR: Read length should be less than reference length";
 const char* const ERR_NEGATIVE = "ERROR: Band, scores and penalties should not be negative";
 const char* const ERR_TOO_LARGE = "ERROR: Scores and penalties are too large for sequences of this length";

@@ -43,7 +43,7 @@ const char* const USAGE_TAIL =
     "\n"
     "    end_len     -- Penalize extensions on the end (this far) like mismatches\n"
     "Run both Smith-Waterman (Local), Needleman-Wunsch (global) alignments\n"
-    "and ungapped alignment to evaluate penalty scores.\n";
+    "and ungapped alignment to evaluate penalty scores.\n\n";
 const char* const ERR_READ_LONGER = "ERROR: Read length should be less than reference length";
 const char* const ERR_READ_TOO_LONG = "ERROR: Read length should be less than or equal to ";
 const char* const ERR_NEGATIVE = "ERROR: Band, scores and penalties should not be negative";

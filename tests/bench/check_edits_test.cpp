@@ -25,7 +25,7 @@ const std::string USAGE =
     "    qual_limit       -- Only variants will quality greater than this will be considered\n"
     "    output_prefix    -- Useful stats written to files with this prefix\n"
     "Checks the locations of variants called\n"
-    "May not support all variant callers, tested with GATK and Samtools mpileup. Result written to stdout. \n";
+    "May not support all variant callers, tested with GATK and Samtools mpileup. Result written to stdout. \n\n";
 
 const std::string EDITS =
     "chr1\t100\tSNP\tA\tC\n"

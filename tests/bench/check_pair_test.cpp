@@ -125,7 +125,7 @@ const std::string PAIR_USAGE =
     "    min_len        -- both pairs shorter than this will be ignored\n"
     "    output_prefix  -- Useful statistics outputted with this prefix\n"
     "May not support all aligners, tested with BWA, Stampy, Bowtie, SOAP2\n"
-    "and Novoalign. Result written to stdout. \n";
+    "and Novoalign. Result written to stdout. \n\n";
 
 }  // namespace
 

@@ -26,7 +26,7 @@ const std::string USAGE =
     "    min_mapq       -- Count reads greater or equal to this MAPQ\n"
     "    output_prefix  -- Useful statistics outputted with this prefix\n"
     "May not support all aligners, tested with BWA, Stampy, Bowtie, SOAP2\n"
-    "and Novoalign. Result written to stdout. \n";
+    "and Novoalign. Result written to stdout. \n\n";
 
 // One group per situation the checker must tell apart; see the expected lines below.
 std::string single_sam() {

@@ -32,7 +32,7 @@ const char* ALL_SW_USAGE =
     "\n"
     "    end_len     -- Penalize extensions on the end (this far) like mismatches\n"
     "Run both Smith-Waterman (Local), Needleman-Wunsch (global) alignments\n"
-    "and ungapped alignment to evaluate penalty scores.\n";
+    "and ungapped alignment to evaluate penalty scores.\n\n";
 
 const char* AFFINE_NW_USAGE =
     "Usage: kelvora affine_nw <ref_seq> <read_seq> <band> <mat> <mm> <gap> <extend> <end_len>\n"
@@ -46,7 +46,7 @@ const char* AFFINE_NW_USAGE =
     "    gap         -- Gap open penalty\n"
     "    extend      -- Gap extension penalty\n"
     "    end_len     -- Penalize extensions on the end (this far) like mismatches\n"
-    "Affine gap penalty Needleman-Wunsch, same algorithm used internally\n";
+    "Affine gap penalty Needleman-Wunsch, same algorithm used internally\n\n";
 
 std::vector<std::string> all_sw_words(const std::string& ref, const std::string& read) {
     return {"all_sw", ref, read, "2", "5", "15", "40", "2", "5", "15", "40", "2", "0"};

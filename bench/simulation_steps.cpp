@@ -1,0 +1,106 @@
+#include "bench/simulation_steps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "common/bases.h"
+#include "common/genome_reader.h"
+#include "common/string_utils.h"
+
+int open_genome_file(const std::string& path, std::ifstream& in) {
+    in.open(path);
+    if (!in.is_open()) {
+        std::cerr << "ERROR: Cannot open genome file, " << path << "\n";
+        return 3;
+    }
+    return 0;
+}
+
+int load_genome(std::ifstream& in, sim_genome_t& genome) {
+    int status = read_genome(in, genome.seqs, genome.starts, genome.total);
+    if (status != 0) return status;
+    std::cerr << "Genome Length: " << genome.total << "\n";
+    return 0;
+}
+
+std::vector<seq_start_t> build_start_table(const sim_genome_t& genome) {
+    std::vector<seq_start_t> table;
+    for (const auto& entry : genome.starts) {
+        const std::string& seq = genome.seqs.at(entry.first);
+        if (seq.empty()) continue;
+        table.push_back({entry.second, &entry.first, &seq});
+    }
+    std::sort(table.begin(), table.end(),
+              [](const seq_start_t& a, const seq_start_t& b) { return a.start < b.start; });
+    return table;
+}
+
+bool place_window(int64_t length, int64_t total, const std::vector<seq_start_t>& table, MT_random& rng,
+                  window_t& window) {
+    if (total - length + 1 < 1 || table.empty()) return false;
+    int64_t e = rng.uniform_int(1, total - length + 1);
+    auto after = std::upper_bound(table.begin(), table.end(), e,
+                                  [](int64_t value, const seq_start_t& row) { return value < row.start; });
+    if (after == table.begin()) return false;
+    const seq_start_t& row = *(after - 1);
+    int64_t p = e - row.start + 1;
+    if (p + length - 1 > static_cast<int64_t>(row.seq->size())) return false;
+    window.name = row.name;
+    window.seq = row.seq;
+    window.position = p;
+    window.text.assign(*row.seq, static_cast<size_t>(p - 1), static_cast<size_t>(length));
+    for (char& c : window.text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return true;
+}
+
+bool is_acgt(char c) { return c == 'A' || c == 'C' || c == 'G' || c == 'T'; }
+
+bool all_acgt(const std::string& text) {
+    for (char c : text)
+        if (!is_acgt(c)) return false;
+    return true;
+}
+
+bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length) {
+    if (table.empty()) return false;
+    if (length <= 0) return true;
+    for (const seq_start_t& row : table) {
+        int64_t run = 0;
+        for (char c : *row.seq) {
+            run = base_code_of(static_cast<unsigned char>(c)) >= 0 ? run + 1 : 0;
+            if (run >= length) return true;
+        }
+    }
+    return false;
+}
+
+int64_t longest_sequence(const std::vector<seq_start_t>& table) {
+    int64_t longest = 0;
+    for (const seq_start_t& row : table) longest = std::max(longest, static_cast<int64_t>(row.seq->size()));
+    return longest;
+}
+
+char substitute_base(char letter, MT_random& rng) {
+    int code = base_code_of(static_cast<unsigned char>(letter));
+    int64_t offset = rng.uniform_int(1, 3);
+    return BASE_LETTERS[(code + offset) % 4];
+}
+
+int draw_strand(std::string& text, MT_random& rng) {
+    int strand = static_cast<int>(rng.uniform_int(0, 1));
+    if (strand == 1) compleseq(text);
+    return strand;
+}
+
+std::string quality_text(int read_length) {
+    return std::string(read_length > 0 ? static_cast<size_t>(read_length) : 0, 'I');
+}
+
+void end_fastq_record(std::string& out, const std::string& read, const std::string& quality) {
+    out += '\n';
+    out += read;
+    out += "\n+\n";
+    out.append(quality, 0, std::min(read.size(), quality.size()));
+    out += '\n';
+}

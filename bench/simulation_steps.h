@@ -1,0 +1,63 @@
+#pragma once
+// Steps shared by the simulators: genome loading, the sequence start table,
+// window placement, base substitution, the strand draw and FASTQ records.
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/mt_random.h"
+
+struct sim_genome_t {
+    std::map<std::string, std::string> seqs;   // name -> letters as in the file
+    std::map<std::string, int64_t> starts;     // name -> 1-based start in the concatenation
+    int64_t total = 0;
+};
+
+// One row of the sequence start table.
+struct seq_start_t {
+    int64_t start;
+    const std::string* name;
+    const std::string* seq;
+};
+
+// A placed window: where it lies and its upper-cased letters.
+struct window_t {
+    const std::string* name = nullptr;
+    const std::string* seq = nullptr;
+    int64_t position = 0;  // 1-based input position of its first base
+    std::string text;
+};
+
+// 0, or 3 after "ERROR: Cannot open genome file, <name>".
+int open_genome_file(const std::string& path, std::ifstream& in);
+// Reads the genome and reports its length; the reader's status on failure.
+int load_genome(std::ifstream& in, sim_genome_t& genome);
+// Rows in ascending start. Empty sequences are left out: they share their start
+// with the next sequence and would otherwise hide it from every placement.
+std::vector<seq_start_t> build_start_table(const sim_genome_t& genome);
+
+// Places a window of `length` bases; false when it does not fit (the draw stays consumed).
+bool place_window(int64_t length, int64_t total, const std::vector<seq_start_t>& table, MT_random& rng,
+                  window_t& window);
+
+bool is_acgt(char c);
+bool all_acgt(const std::string& text);
+// Whether some window of `length` letters, A, C, G and T only in either case, can be placed.
+bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length);
+// Length of the longest sequence that a placement can reach.
+int64_t longest_sequence(const std::vector<seq_start_t>& table);
+
+// A, C, G or T other than the letter; any other byte becomes A, C or G.
+char substitute_base(char letter, MT_random& rng);
+// 0 or 1; with 1 the text is reverse-complemented.
+int draw_strand(std::string& text, MT_random& rng);
+
+// "I" repeated `read_length` times (empty for 0 or less).
+std::string quality_text(int read_length);
+// Appends "@"; the caller appends the read name next.
+inline void begin_fastq_record(std::string& out) { out += '@'; }
+// Appends the rest of the record after its name. The quality line is as long as
+// the read, never longer, so a read cut short still makes a valid record.
+void end_fastq_record(std::string& out, const std::string& read, const std::string& quality);

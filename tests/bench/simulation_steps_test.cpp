@@ -1,0 +1,105 @@
+#include "bench/simulation_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "support/test_support.h"
+
+namespace {
+
+// Loads a genome from FASTA text through a temporary file, as the commands do.
+sim_genome_t load_text(const std::string& fasta) {
+    test_support::temp_dir dir;
+    test_support::write_file(dir.file("g.fa"), fasta);
+    std::ifstream in;
+    EXPECT_EQ(open_genome_file(dir.file("g.fa"), in), 0);
+    sim_genome_t genome;
+    EXPECT_EQ(load_genome(in, genome), 0);
+    return genome;
+}
+
+}  // namespace
+
+TEST(BaseSubstitution, AlwaysChangesAcgtAndNeverYieldsTOrNForOtherBytes) {
+    MT_random rng;
+    for (char letter : std::string("ACGTacgt")) {
+        std::set<char> seen;
+        for (int k = 0; k < 200; ++k) seen.insert(substitute_base(letter, rng));
+        std::set<char> others;
+        for (char b : std::string("ACGT"))
+            if (b != std::toupper(letter)) others.insert(b);
+        EXPECT_EQ(seen, others) << letter;
+    }
+    for (char letter : std::string("NnR.")) {
+        std::set<char> seen;
+        for (int k = 0; k < 200; ++k) seen.insert(substitute_base(letter, rng));
+        EXPECT_EQ(seen, (std::set<char>{'A', 'C', 'G'})) << letter;
+    }
+    // The new letter is the base letter of (code + offset) mod 4, one draw per substitution.
+    MT_random a, b;
+    const int64_t offset = b.uniform_int(1, 3);
+    EXPECT_EQ(substitute_base('T', a), "ACGT"[(3 + offset) % 4]);
+    EXPECT_EQ(a.genrand64_int64(), b.genrand64_int64());
+}
+
+TEST(WindowPlacement, SingleFittingWindowMakesNoDrawAndIsUpperCased) {
+    sim_genome_t genome = load_text(">s\nacgtN\n");
+    auto table = build_start_table(genome);
+    MT_random rng, fresh;
+    window_t w;
+    ASSERT_TRUE(place_window(5, genome.total, table, rng, w));
+    EXPECT_EQ(*w.name, "s");
+    EXPECT_EQ(w.position, 1);
+    EXPECT_EQ(w.text, "ACGTN");
+    EXPECT_EQ(rng.genrand64_int64(), fresh.genrand64_int64());
+    EXPECT_FALSE(place_window(6, genome.total, table, rng, w));
+}
+
+TEST(WindowPlacement, PositionsAreUniformOverFittingWindowsOfEverySequence) {
+    // "e" is empty and shares its start with "z", which comes after it in byte order.
+    sim_genome_t genome = load_text(">b\nAAAA\n>e\n>z\nCCCCCC\n>a\nGG\n");
+    auto table = build_start_table(genome);
+    ASSERT_EQ(table.size(), 3u);
+    MT_random rng;
+    window_t w;
+    std::set<std::pair<std::string, int64_t>> placed;
+    int failed = 0;
+    for (int k = 0; k < 2000; ++k) {
+        if (!place_window(3, genome.total, table, rng, w)) {
+            ++failed;
+            continue;
+        }
+        ASSERT_EQ(w.text, w.seq->substr(static_cast<size_t>(w.position - 1), 3));
+        placed.emplace(*w.name, w.position);
+    }
+    const std::set<std::pair<std::string, int64_t>> expected = {{"b", 1}, {"b", 2}, {"z", 1}, {"z", 2},
+                                                                {"z", 3}, {"z", 4}};
+    EXPECT_EQ(placed, expected);
+    EXPECT_GT(failed, 0);  // windows crossing a sequence end fail
+}
+
+TEST(WindowChecks, AcgtWindowsAndLongestSequence) {
+    sim_genome_t genome = load_text(">a\nACGTNacgta\n>b\nNNNNNNNNNNNN\n");
+    auto table = build_start_table(genome);
+    EXPECT_TRUE(has_acgt_window(table, 5));
+    EXPECT_FALSE(has_acgt_window(table, 6));
+    EXPECT_TRUE(has_acgt_window(table, 0));
+    EXPECT_EQ(longest_sequence(table), 12);
+    EXPECT_FALSE(has_acgt_window({}, 0));
+}
+
+TEST(FastqRecord, QualityFollowsTheRequestedLengthButNeverOutrunsTheRead) {
+    std::string out;
+    begin_fastq_record(out);
+    out += "1;s:1;0;0";
+    end_fastq_record(out, "ACGT", quality_text(4));
+    begin_fastq_record(out);
+    out += "2";
+    end_fastq_record(out, "AC", quality_text(4));
+    begin_fastq_record(out);
+    out += "3";
+    end_fastq_record(out, "", quality_text(-2));
+    EXPECT_EQ(out, "@1;s:1;0;0\nACGT\n+\nIIII\n@2\nAC\n+\nII\n@3\n\n+\n\n");
+}

@@ -1,6 +1,5 @@
 #include "bench/gap_reads.h"
 
-#include <cctype>
 #include <iostream>
 
 #include "bench/output_file.h"
@@ -36,7 +35,7 @@ void make_deletions(const window_t& window, int read_len, int gaps, int length, 
     const size_t missing = static_cast<size_t>(read_len) - read.size();
     const size_t from = static_cast<size_t>(window.position - 1) + static_cast<size_t>(read_len);
     for (size_t j = 0; j < missing && from + j < window.seq->size(); ++j)
-        read += static_cast<char>(std::toupper(static_cast<unsigned char>((*window.seq)[from + j])));
+        read += upper_case((*window.seq)[from + j]);
 }
 
 // `gaps` insertions of `length` random letters, then the read cut back to `read_len`.
@@ -92,8 +91,8 @@ int gap_reads(command_args args) {
     std::string read, letters;
     int64_t written = 0;
     while (written < num_reads) {
-        if (!place_window(read_len, genome.total, table, rng, window) || !all_acgt(window.text)) continue;
-        read = window.text;
+        if (!place_window(read_len, genome.total, table, rng, window) || !window_is_acgt(window, read_len)) continue;
+        copy_window(window, 0, read_len, read);
         if (gap_len > 0) make_deletions(window, read_len, num_gaps, gap_len, rng, read);
         else if (gap_len < 0) make_insertions(read_len, num_gaps, -gap_len, rng, read, letters);
         int64_t substitutions = 0;

@@ -131,19 +131,31 @@ int pair_reads(command_args args) {
         short_templates = 0;
         if (!place_window(length, genome.total, table, rng, window)) continue;
         const bool random_pair = rng.uniform_real() <= p_un;
+        int strand;
         if (random_pair) {
             templ.clear();
             for (int32_t j = 0; j < length; ++j) templ += BASE_LETTERS[rng.random_base()];
+            strand = draw_strand(templ, rng);
+            mate1.assign(templ, 0, static_cast<size_t>(read_len1));
+            mate2.assign(templ, static_cast<size_t>(length - read_len2), static_cast<size_t>(read_len2));
         } else {
-            templ = window.text;
+            // The mates of the reverse-complemented template are the reverse complements of the opposite ends,
+            // so only the two ends are copied.
+            strand = static_cast<int>(rng.uniform_int(0, 1));
+            if (strand == 0) {
+                copy_window(window, 0, read_len1, mate1);
+                copy_window(window, length - read_len2, read_len2, mate2);
+            } else {
+                copy_window(window, length - read_len1, read_len1, mate1);
+                reverse_complement(mate1);
+                copy_window(window, 0, read_len2, mate2);
+                reverse_complement(mate2);
+            }
         }
-        const int strand = draw_strand(templ, rng);
-        mate1.assign(templ, 0, static_cast<size_t>(read_len1));
-        mate2.assign(templ, static_cast<size_t>(length - read_len2), static_cast<size_t>(read_len2));
         substitute_letters(mate1, p_mm, rng);
         substitute_letters(mate2, p_mm, rng);
         if (!all_acgt(mate1) || !all_acgt(mate2)) continue;
-        compleseq(mate2);
+        reverse_complement(mate2);
 
         const int64_t number = ++written;
         for (int mate = 1; mate <= 2; ++mate) {

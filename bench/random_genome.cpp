@@ -1,6 +1,5 @@
 #include "bench/random_genome.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -100,7 +99,7 @@ bool mutate_sequence(const std::string& name, const std::string& seq, const muta
             map_runs_push(enc, 0, pairs);
             continue;
         }
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        const char c = upper_case(letter);
         const double u1 = rng.uniform_real();
         if (c == 'N') {
             write_base(fasta, 'N', written);

@@ -1,12 +1,38 @@
 #include "bench/simulation_steps.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 
 #include "common/bases.h"
 #include "common/genome_reader.h"
-#include "common/string_utils.h"
+
+namespace {
+
+// Byte tables of the hot loops: upper case as the C locale has it, the A/C/G/T
+// test after upper-casing, and the complement that leaves other bytes alone.
+struct byte_tables_t {
+    char upper[256];
+    bool acgt[256];
+    char complement[256];
+    bool acgt_any_case[256];
+};
+
+constexpr byte_tables_t make_byte_tables() {
+    byte_tables_t t{};
+    for (int c = 0; c < 256; ++c) {
+        t.upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        t.acgt[c] = c == 'A' || c == 'C' || c == 'G' || c == 'T';
+        t.complement[c] = static_cast<char>(c);
+        t.acgt_any_case[c] = t.acgt[c] || c == 'a' || c == 'c' || c == 'g' || c == 't';
+    }
+    const char from[] = "ACGTacgt", to[] = "TGCAtgca";
+    for (int k = 0; k < 8; ++k) t.complement[static_cast<unsigned char>(from[k])] = to[k];
+    return t;
+}
+
+constexpr byte_tables_t BYTES = make_byte_tables();
+
+}  // namespace
 
 int open_genome_file(const std::string& path, std::ifstream& in) {
     in.open(path);
@@ -49,17 +75,32 @@ bool place_window(int64_t length, int64_t total, const std::vector<seq_start_t>&
     window.name = row.name;
     window.seq = row.seq;
     window.position = p;
-    window.text.assign(*row.seq, static_cast<size_t>(p - 1), static_cast<size_t>(length));
-    for (char& c : window.text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return true;
 }
 
-bool is_acgt(char c) { return c == 'A' || c == 'C' || c == 'G' || c == 'T'; }
+char upper_case(char c) { return BYTES.upper[static_cast<unsigned char>(c)]; }
 
 bool all_acgt(const std::string& text) {
-    for (char c : text)
-        if (!is_acgt(c)) return false;
-    return true;
+    bool ok = true;
+    for (char c : text) ok &= BYTES.acgt[static_cast<unsigned char>(c)];
+    return ok;
+}
+
+bool window_is_acgt(const window_t& window, int64_t length) {
+    const char* letters = window.seq->data() + (window.position - 1);
+    bool ok = true;
+    for (int64_t j = 0; j < length; ++j) ok &= BYTES.acgt_any_case[static_cast<unsigned char>(letters[j])];
+    return ok;
+}
+
+void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out) {
+    out.assign(*window.seq, static_cast<size_t>(window.position - 1 + offset), static_cast<size_t>(count));
+    for (char& c : out) c = BYTES.upper[static_cast<unsigned char>(c)];
+}
+
+void reverse_complement(std::string& text) {
+    std::reverse(text.begin(), text.end());
+    for (char& c : text) c = BYTES.complement[static_cast<unsigned char>(c)];
 }
 
 bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length) {
@@ -89,7 +130,7 @@ char substitute_base(char letter, MT_random& rng) {
 
 int draw_strand(std::string& text, MT_random& rng) {
     int strand = static_cast<int>(rng.uniform_int(0, 1));
-    if (strand == 1) compleseq(text);
+    if (strand == 1) reverse_complement(text);
     return strand;
 }
 

@@ -22,12 +22,11 @@ struct seq_start_t {
     const std::string* seq;
 };
 
-// A placed window: where it lies and its upper-cased letters.
+// A placed window: where it lies. Its letters are read from the sequence, upper-cased, when needed.
 struct window_t {
     const std::string* name = nullptr;
     const std::string* seq = nullptr;
     int64_t position = 0;  // 1-based input position of its first base
-    std::string text;
 };
 
 // 0, or 3 after "ERROR: Cannot open genome file, <name>".
@@ -42,8 +41,15 @@ std::vector<seq_start_t> build_start_table(const sim_genome_t& genome);
 bool place_window(int64_t length, int64_t total, const std::vector<seq_start_t>& table, MT_random& rng,
                   window_t& window);
 
-bool is_acgt(char c);
+// Upper case of one byte, as std::toupper gives it in the C locale.
+char upper_case(char c);
 bool all_acgt(const std::string& text);
+// Whether the first `length` letters of the window are A, C, G or T in either case.
+bool window_is_acgt(const window_t& window, int64_t length);
+// `count` letters of the window from `offset` on, upper-cased, into `out`.
+void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out);
+// compleseq through a table: A, C, G, T in either case are complemented, other bytes only move.
+void reverse_complement(std::string& text);
 // Whether some window of `length` letters, A, C, G and T only in either case, can be placed.
 bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length);
 // Length of the longest sequence that a placement can reach.

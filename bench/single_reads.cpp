@@ -31,14 +31,10 @@ double homopolymer_indel_rate(int64_t run_length) {
     return RATES[run_length < 5 ? run_length : 5];
 }
 
-// The read body from the window, with homopolymer indels when `ion` is set.
-void build_body(const std::string& window, bool ion, MT_random& rng, std::string& body) {
+// The read body from the window with homopolymer indels.
+void build_body(const std::string& window, MT_random& rng, std::string& body) {
     body.clear();
     if (window.empty()) return;
-    if (!ion) {
-        body = window;
-        return;
-    }
     char run_base = window[0];
     int64_t run_length = 1;
     body += run_base;
@@ -100,7 +96,7 @@ int single_reads(command_args args) {
     output_file_t out;
     use_standard_output(out);
     window_t window;
-    std::string body, read;
+    std::string letters, body, read;
     int64_t written = 0;
     while (written < num_reads) {
         const double u0 = rng.uniform_real();
@@ -110,9 +106,15 @@ int single_reads(command_args args) {
             begin_fastq_record(out.buffer);
             append_random_single_read_name(out.buffer, ++written);
         } else {
-            if (!place_window(window_len, genome.total, table, rng, window) || !all_acgt(window.text)) continue;
-            build_body(window.text, ion, rng, body);
-            read.assign(body, 0, std::min(body.size(), static_cast<size_t>(read_len)));
+            if (!place_window(window_len, genome.total, table, rng, window) || !window_is_acgt(window, window_len))
+                continue;
+            if (ion) {
+                copy_window(window, 0, window_len, letters);
+                build_body(letters, rng, body);
+                read.assign(body, 0, std::min(body.size(), static_cast<size_t>(read_len)));
+            } else {
+                copy_window(window, 0, read_len, read);  // the body is the window itself
+            }
             int64_t substitutions = -1;
             if (count_substitutions) {
                 substitutions = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "common/string_utils.h"
 #include "support/test_support.h"
 
 namespace {
@@ -52,7 +53,13 @@ TEST(WindowPlacement, SingleFittingWindowMakesNoDrawAndIsUpperCased) {
     ASSERT_TRUE(place_window(5, genome.total, table, rng, w));
     EXPECT_EQ(*w.name, "s");
     EXPECT_EQ(w.position, 1);
-    EXPECT_EQ(w.text, "ACGTN");
+    std::string text;
+    copy_window(w, 0, 5, text);
+    EXPECT_EQ(text, "ACGTN");
+    EXPECT_TRUE(window_is_acgt(w, 4));
+    EXPECT_FALSE(window_is_acgt(w, 5));
+    copy_window(w, 1, 2, text);
+    EXPECT_EQ(text, "CG");
     EXPECT_EQ(rng.genrand64_int64(), fresh.genrand64_int64());
     EXPECT_FALSE(place_window(6, genome.total, table, rng, w));
 }
@@ -71,7 +78,6 @@ TEST(WindowPlacement, PositionsAreUniformOverFittingWindowsOfEverySequence) {
             ++failed;
             continue;
         }
-        ASSERT_EQ(w.text, w.seq->substr(static_cast<size_t>(w.position - 1), 3));
         placed.emplace(*w.name, w.position);
     }
     const std::set<std::pair<std::string, int64_t>> expected = {{"b", 1}, {"b", 2}, {"z", 1}, {"z", 2},
@@ -102,4 +108,15 @@ TEST(FastqRecord, QualityFollowsTheRequestedLengthButNeverOutrunsTheRead) {
     out += "3";
     end_fastq_record(out, "", quality_text(-2));
     EXPECT_EQ(out, "@1;s:1;0;0\nACGT\n+\nIIII\n@2\nAC\n+\nII\n@3\n\n+\n\n");
+}
+
+TEST(ByteTables, AgreeWithToupperAndCompleseqOnEveryByte) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(upper_case(static_cast<char>(c)), static_cast<char>(std::toupper(c))) << c;
+    std::string by_table = all, by_helper = all;
+    reverse_complement(by_table);
+    compleseq(by_helper);
+    EXPECT_EQ(by_table, by_helper);
 }

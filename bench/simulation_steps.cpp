@@ -1,5 +1,7 @@
 #include "bench/simulation_steps.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -88,14 +90,25 @@ bool all_acgt(const std::string& text) {
 
 bool window_is_acgt(const window_t& window, int64_t length) {
     const char* letters = window.seq->data() + (window.position - 1);
+    int64_t j = 0;
+    // Sixteen letters at a time: with 0x20 set, only A and a give 'a', and so on.
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i a = _mm_set1_epi8('a'), c = _mm_set1_epi8('c'), g = _mm_set1_epi8('g'), t = _mm_set1_epi8('t');
+    for (; j + 16 <= length; j += 16) {
+        // x: the 16 letters, lower-cased where they are letters
+        const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + j)), case_bit);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, c)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, g), _mm_cmpeq_epi8(x, t)));
+        if (_mm_movemask_epi8(hit) != 0xFFFF) return false;
+    }
     bool ok = true;
-    for (int64_t j = 0; j < length; ++j) ok &= BYTES.acgt_any_case[static_cast<unsigned char>(letters[j])];
+    for (; j < length; ++j) ok &= BYTES.acgt_any_case[static_cast<unsigned char>(letters[j])];
     return ok;
 }
 
 void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out) {
     out.assign(*window.seq, static_cast<size_t>(window.position - 1 + offset), static_cast<size_t>(count));
-    for (char& c : out) c = BYTES.upper[static_cast<unsigned char>(c)];
+    for (char& ch : out) ch = BYTES.upper[static_cast<unsigned char>(ch)];
 }
 
 void reverse_complement(std::string& text) {

@@ -120,3 +120,19 @@ TEST(ByteTables, AgreeWithToupperAndCompleseqOnEveryByte) {
     compleseq(by_helper);
     EXPECT_EQ(by_table, by_helper);
 }
+
+TEST(WindowChecks, EveryByteValueInALongWindow) {
+    // Windows of 40 letters go through the sixteen-at-a-time path and its tail.
+    for (int b = 0; b < 256; ++b) {
+        for (size_t at : {0u, 15u, 16u, 33u, 39u}) {
+            std::string seq = "acgtACGTacgtACGTacgtACGTacgtACGTacgtACGT";
+            seq[at] = static_cast<char>(b);
+            window_t w;
+            w.seq = &seq;
+            w.position = 1;
+            const bool acgt = std::string("ACGTacgt").find(static_cast<char>(b)) != std::string::npos && b != 0;
+            EXPECT_EQ(window_is_acgt(w, 40), acgt) << b << " at " << at;
+            EXPECT_TRUE(window_is_acgt(w, static_cast<int64_t>(at)));
+        }
+    }
+}

@@ -90,8 +90,13 @@ int gap_reads(command_args args) {
     window_t window;
     std::string read, letters;
     int64_t written = 0;
+    int64_t failed = 0;
     while (written < num_reads) {
-        if (!place_window(read_len, genome.total, table, rng, window) || !window_is_acgt(window, read_len)) continue;
+        if (!place_window(read_len, genome.total, table, rng, window) || !window_is_acgt(window, read_len)) {
+            if (!note_failed_attempt(failed)) return 3;
+            continue;
+        }
+        failed = 0;
         copy_window(window, 0, read_len, read);
         if (gap_len > 0) make_deletions(window, read_len, num_gaps, gap_len, rng, read);
         else if (gap_len < 0) make_insertions(read_len, num_gaps, -gap_len, rng, read, letters);

@@ -117,6 +117,7 @@ int pair_reads(command_args args) {
     window_t window;
     std::string templ, mate1, mate2;
     int64_t written = 0;
+    int64_t failed = 0;
     int64_t short_templates = 0;
     while (written < num_pairs) {
         int32_t length = draw_template_length(mean, sd);
@@ -129,7 +130,10 @@ int pair_reads(command_args args) {
             length = draw_template_length(mean, sd);
         }
         short_templates = 0;
-        if (!place_window(length, genome.total, table, rng, window)) continue;
+        if (!place_window(length, genome.total, table, rng, window)) {
+            if (!note_failed_attempt(failed)) return 3;
+            continue;
+        }
         const bool random_pair = rng.uniform_real() <= p_un;
         int strand;
         if (random_pair) {
@@ -154,7 +158,11 @@ int pair_reads(command_args args) {
         }
         substitute_letters(mate1, p_mm, rng);
         substitute_letters(mate2, p_mm, rng);
-        if (!all_acgt(mate1) || !all_acgt(mate2)) continue;
+        if (!all_acgt(mate1) || !all_acgt(mate2)) {
+            if (!note_failed_attempt(failed)) return 3;
+            continue;
+        }
+        failed = 0;
         reverse_complement(mate2);
 
         const int64_t number = ++written;

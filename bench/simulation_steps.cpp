@@ -135,6 +135,13 @@ int64_t longest_sequence(const std::vector<seq_start_t>& table) {
     return longest;
 }
 
+bool note_failed_attempt(int64_t& failed_in_a_row) {
+    if (++failed_in_a_row < MAX_FAILED_ATTEMPTS) return true;
+    std::cerr << "ERROR: " << MAX_FAILED_ATTEMPTS
+              << " attempts in a row found no usable window in the genome; giving up\n";
+    return false;
+}
+
 char substitute_base(char letter, MT_random& rng) {
     int code = base_code_of(static_cast<unsigned char>(letter));
     int64_t offset = rng.uniform_int(1, 3);

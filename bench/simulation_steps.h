@@ -55,6 +55,12 @@ bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length);
 // Length of the longest sequence that a placement can reach.
 int64_t longest_sequence(const std::vector<seq_start_t>& table);
 
+// Failed attempts in a row after which a simulator gives up: the genome has
+// usable windows, but so few that the run would practically never end.
+constexpr int64_t MAX_FAILED_ATTEMPTS = 10000000;
+// Counts one failed attempt; false, after a message, once there were too many in a row.
+bool note_failed_attempt(int64_t& failed_in_a_row);
+
 // A, C, G or T other than the letter; any other byte becomes A, C or G.
 char substitute_base(char letter, MT_random& rng);
 // 0 or 1; with 1 the text is reverse-complemented.

@@ -98,6 +98,7 @@ int single_reads(command_args args) {
     window_t window;
     std::string letters, body, read;
     int64_t written = 0;
+    int64_t failed = 0;
     while (written < num_reads) {
         const double u0 = rng.uniform_real();
         if (u0 <= p_un) {
@@ -106,8 +107,11 @@ int single_reads(command_args args) {
             begin_fastq_record(out.buffer);
             append_random_single_read_name(out.buffer, ++written);
         } else {
-            if (!place_window(window_len, genome.total, table, rng, window) || !window_is_acgt(window, window_len))
+            if (!place_window(window_len, genome.total, table, rng, window) || !window_is_acgt(window, window_len)) {
+                if (!note_failed_attempt(failed)) return 3;
                 continue;
+            }
+            failed = 0;
             if (ion) {
                 copy_window(window, 0, window_len, letters);
                 build_body(letters, rng, body);

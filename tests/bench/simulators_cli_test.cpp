@@ -182,10 +182,6 @@ TEST(SimulatorCli, ParametersThatCouldNeverFinishAreRefused) {
         {{"pair_reads", g, "8", "10", "5", "0", "6", "-0.25", "0", p}, 3,
          "ERROR: No template length drawn from avg_template_len and sd_template_len reaches the longer read "
          "length, 10\n"},
-        // Reachable only 11.7 deviations above the mean: given up after many draws instead of waiting for ever.
-        {{"pair_reads", g, "8", "10", "5", "0", "6", "0.3", "0", p}, 3,
-         loaded + "ERROR: Template lengths of at least 10 bases are too rare with avg_template_len and "
-         "sd_template_len\n"},
         {{"pair_reads", g, "5", "5", "5", "0", "30", "0", "0", p}, 3,
          loaded + "ERROR: No genome sequence is long enough for a template of 30 bases\n"},
         {{"pair_reads", n, "5", "5", "5", "0", "10", "0", "0", p}, 3,
@@ -196,6 +192,23 @@ TEST(SimulatorCli, ParametersThatCouldNeverFinishAreRefused) {
     // A gap of read_len + 1 inserted letters is still accepted, as are genomes where only random reads are asked for.
     EXPECT_EQ(run_kelvora({"gap_reads", g, "5", "2", "0", "1", "-6"}).status, 0);
     EXPECT_EQ(run_kelvora({"single_reads", n, "3", "2", "0", "100"}).status, 0);
+}
+
+TEST(SimulatorCli, PairReadsGivesUpWhenUsableTemplatesAreTooRare) {
+    temp_dir dir;
+    write_file(dir.file("g.fa"), ">s\nACGTACGTACNNACGTACGT\n");
+    write_file(dir.file("short.fa"), ">s\n" + std::string(900, 'A') + "\n");
+    const std::string p = dir.file("p");
+    run_cases({
+        // Reachable only 11.7 deviations above the mean.
+        {{"pair_reads", dir.file("g.fa"), "8", "10", "5", "0", "6", "0.3", "0", p}, 3,
+         "Found s\nGenome Length: 20\nERROR: Template lengths of at least 10 bases are too rare with "
+         "avg_template_len and sd_template_len\n"},
+        // Templates fit only ten deviations below the mean, so placements fail in a row.
+        {{"pair_reads", dir.file("short.fa"), "50", "50", "5", "0", "1000", "10", "0", p}, 3,
+         "Found s\nGenome Length: 900\n"
+         "ERROR: 10000000 attempts in a row found no usable window in the genome; giving up\n"},
+    });
 }
 
 TEST(SimulatorCli, FullDiskEndsWithMessageAndThree) {

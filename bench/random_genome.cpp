@@ -124,7 +124,8 @@ bool mutate_sequence(const std::string& name, const std::string& seq, const muta
                 if (!flush_chunks(out)) return false;
                 continue;
             }
-            if (written + 1 + length > MAX_MAP_POSITION) {
+            // Checked against the most that the rest of the sequence can still add, so no later base overflows.
+            if (length > MAX_MAP_POSITION || written + 1 + length + (n - i) > MAX_MAP_POSITION) {
                 std::cerr << "ERROR: An insertion of " << length << " bases makes sequence " << name
                           << " longer than " << MAX_MAP_POSITION << " bases\n";
                 return false;

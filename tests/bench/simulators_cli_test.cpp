@@ -189,6 +189,11 @@ TEST(SimulatorCli, ParametersThatCouldNeverFinishAreRefused) {
         {{"pair_reads", g, "5", "5", "5", "0", "3e9", "0", "0", p}, 3,
          "ERROR: avg_template_len and sd_template_len give template lengths beyond 2147483647\n"},
     });
+    // Gap lengths of (1 - u)^-40 soon need more mutated positions than the map file can hold.
+    auto huge = run_kelvora({"random_genome", g, "0", "100", "40", p});
+    EXPECT_EQ(huge.status, 3);
+    EXPECT_NE(huge.err.find("ERROR: An insertion of "), std::string::npos) << huge.err;
+    EXPECT_NE(huge.err.find(" bases makes sequence s longer than 4294967295 bases\n"), std::string::npos);
     // A gap of read_len + 1 inserted letters is still accepted, as are genomes where only random reads are asked for.
     EXPECT_EQ(run_kelvora({"gap_reads", g, "5", "2", "0", "1", "-6"}).status, 0);
     EXPECT_EQ(run_kelvora({"single_reads", n, "3", "2", "0", "100"}).status, 0);

@@ -107,13 +107,21 @@ bool window_is_acgt(const window_t& window, int64_t length) {
 }
 
 void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out) {
-    out.assign(*window.seq, static_cast<size_t>(window.position - 1 + offset), static_cast<size_t>(count));
-    for (char& ch : out) ch = BYTES.upper[static_cast<unsigned char>(ch)];
+    const unsigned char* from =
+        reinterpret_cast<const unsigned char*>(window.seq->data()) + (window.position - 1 + offset);
+    out.resize(static_cast<size_t>(count));
+    for (int64_t j = 0; j < count; ++j) out[static_cast<size_t>(j)] = BYTES.upper[from[j]];
 }
 
 void reverse_complement(std::string& text) {
-    std::reverse(text.begin(), text.end());
-    for (char& c : text) c = BYTES.complement[static_cast<unsigned char>(c)];
+    if (text.empty()) return;
+    // One pass from both ends; the middle letter of an odd length meets itself.
+    for (size_t i = 0, j = text.size() - 1; i <= j; ++i, --j) {
+        const char left = BYTES.complement[static_cast<unsigned char>(text[i])];
+        text[i] = BYTES.complement[static_cast<unsigned char>(text[j])];
+        text[j] = left;
+        if (j == 0) break;
+    }
 }
 
 bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length) {

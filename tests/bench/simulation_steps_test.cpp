@@ -115,10 +115,12 @@ TEST(ByteTables, AgreeWithToupperAndCompleseqOnEveryByte) {
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     for (int c = 0; c < 256; ++c)
         EXPECT_EQ(upper_case(static_cast<char>(c)), static_cast<char>(std::toupper(c))) << c;
-    std::string by_table = all, by_helper = all;
-    reverse_complement(by_table);
-    compleseq(by_helper);
-    EXPECT_EQ(by_table, by_helper);
+    for (size_t length : {0u, 1u, 2u, 3u, 255u, 256u}) {
+        std::string by_table = all.substr(256 - length), by_helper = by_table;
+        reverse_complement(by_table);
+        compleseq(by_helper);
+        EXPECT_EQ(by_table, by_helper) << length;
+    }
 }
 
 TEST(WindowChecks, EveryByteValueInALongWindow) {

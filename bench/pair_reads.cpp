@@ -134,6 +134,9 @@ int pair_reads(command_args args) {
             if (!note_failed_attempt(failed)) return 3;
             continue;
         }
+        // Both mate ends are seldom in cache; let their loads overlap.
+        prefetch_window(window, 0, read_len1);
+        prefetch_window(window, length - read_len2, read_len2);
         const bool random_pair = rng.uniform_real() <= p_un;
         int strand;
         if (random_pair) {

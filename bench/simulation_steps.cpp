@@ -106,6 +106,12 @@ bool window_is_acgt(const window_t& window, int64_t length) {
     return ok;
 }
 
+void prefetch_window(const window_t& window, int64_t offset, int64_t count) {
+    const char* from = window.seq->data() + (window.position - 1 + offset);
+    for (int64_t j = 0; j < count; j += 64) __builtin_prefetch(from + j);
+    if (count > 0) __builtin_prefetch(from + count - 1);
+}
+
 void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out) {
     const unsigned char* from =
         reinterpret_cast<const unsigned char*>(window.seq->data()) + (window.position - 1 + offset);

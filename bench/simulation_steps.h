@@ -46,6 +46,8 @@ char upper_case(char c);
 bool all_acgt(const std::string& text);
 // Whether the first `length` letters of the window are A, C, G or T in either case.
 bool window_is_acgt(const window_t& window, int64_t length);
+// Asks the processor for the cache lines of `count` letters of the window from `offset` on.
+void prefetch_window(const window_t& window, int64_t offset, int64_t count);
 // `count` letters of the window from `offset` on, upper-cased, into `out`.
 void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out);
 // compleseq through a table: A, C, G, T in either case are complemented, other bytes only move.

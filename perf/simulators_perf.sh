@@ -21,9 +21,9 @@ fi
 
 measure() {  # label, then the command
   local label=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" 2>/dev/null
-  read -r wall kb < "$work/time.txt"
-  echo "$label: wall ${wall} s, peak RSS $((kb / 1024)) MiB"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" 2>/dev/null
+  read -r wall user sys kb < "$work/time.txt"
+  echo "$label: wall ${wall} s (user ${user} s, sys ${sys} s), peak RSS $((kb / 1024)) MiB"
 }
 
 measure "single_reads 10M x 100" sh -c "'$kelvora' single_reads '$work/mutated.fa' 100 10000000 1 2 > '$work/single.fq'"

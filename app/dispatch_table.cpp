@@ -3,6 +3,10 @@
 #include "bench/check_edits.h"
 #include "bench/check_pair.h"
 #include "bench/check_single.h"
+#include "bench/gap_reads.h"
+#include "bench/pair_reads.h"
+#include "bench/random_genome.h"
+#include "bench/single_reads.h"
 #include "kernels/affine_nw.h"
 #include "kernels/all_sw.h"
 #include "tools/fastq_stats.h"
@@ -14,6 +18,10 @@
 
 const std::vector<command_entry>& dispatch_table() {
     static const std::vector<command_entry> table = {
+        {"gap_reads", gap_reads},
+        {"pair_reads", pair_reads},
+        {"single_reads", single_reads},
+        {"random_genome", random_genome},
         {"check_single", check_single},
         {"check_pair", check_pair},
         {"check_edits", check_edits},

@@ -168,10 +168,8 @@ int run_filter(const filter_rule_t& rule, const std::string& prefix, const std::
         const int side = keeps(rule, recs, ends) ? 0 : 1;
         for (int e = 0; e < ends; ++e) {
             read_output_t& out = outs[2 * e + side];
-            if (!append_read(out, recs[e], suffixes[e])) {
-                std::cerr << MSG_CANNOT_WRITE << out.name << "\n";
-                return end_run(outs, out_count, 1);
-            }
+            // The failed file is reported when it is closed.
+            if (!append_read(out, recs[e], suffixes[e])) return end_run(outs, out_count, 1);
         }
     }
     for (int e = 0; e < ends; ++e) readers[e].close();

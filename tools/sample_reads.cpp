@@ -138,10 +138,8 @@ int sample_reads(command_args args) {
         while (next < sample.selection.size() && readers[e].get_next_record(rec)) {
             if (++number != sample.selection[next]) continue;
             ++next;
-            if (!append_read(outs[e], rec, suffixes[e])) {
-                std::cerr << MSG_CANNOT_WRITE << outs[e].name << "\n";
-                return end_run(outs, ends, 1);
-            }
+            // The failed file is reported when it is closed.
+            if (!append_read(outs[e], rec, suffixes[e])) return end_run(outs, ends, 1);
         }
         if (next < sample.selection.size()) {
             int status = reader_error(readers[e], 3);

@@ -230,12 +230,19 @@ TEST(ReadFilters, BadInputIsAnErrorNotTheEndOfInput) {
 TEST(ReadFilters, WriteFailureAndOutputOverInputAreReported) {
     temp_dir dir;
     write_file(dir.file("in.fq"), THREE_READS);
+    // Enough rejected reads to fill the output buffer: the failure then comes mid-run, not at the close.
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += fq("r" + std::to_string(i), "ACG", "III");
+    write_file(dir.file("many.fq"), many);
     ASSERT_EQ(symlink("/dev/full", dir.file("full_reject.fq").c_str()), 0);
-    auto res = run_kelvora({"fq_len_filter", "4", dir.file("full"), dir.file("in.fq")});
-    EXPECT_EQ(res.status, 1);
-    EXPECT_EQ(res.err, banner() + "Error: cannot write: " + dir.file("full_reject.fq") + "\n");
+    for (const char* input : {"in.fq", "many.fq"}) {
+        SCOPED_TRACE(input);
+        auto res = run_kelvora({"fq_len_filter", "4", dir.file("full"), dir.file(input)});
+        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.err, banner() + "Error: cannot write: " + dir.file("full_reject.fq") + "\n");
+    }
 
-    res = run_kelvora({"fastq_filter", "0", "0", dir.file("in"), dir.file("in.fq")});
+    auto res = run_kelvora({"fastq_filter", "0", "0", dir.file("in"), dir.file("in.fq")});
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err, banner() + "Error: output file is an input file: " + dir.file("in.fq") + "\n");
     EXPECT_EQ(read_file(dir.file("in.fq")), THREE_READS);

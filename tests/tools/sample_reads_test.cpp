@@ -170,12 +170,21 @@ TEST(SampleReads, FailuresThatWouldLoseRecordsAreReported) {
         EXPECT_EQ(res.status, r.status);
         EXPECT_EQ(res.err, banner() + r.err);
     }
+    // A small sample fails at the close, a large one when its buffer is written mid-run.
+    std::string many;
+    for (int i = 0; i < 50000; ++i) many += fq("r" + std::to_string(i), "ACGTACGT", "IIIIIIII");
+    write_file(dir.file("many.fq"), many);
     ASSERT_EQ(symlink("/dev/full", dir.file("full.fq").c_str()), 0);
-    auto res = run_kelvora({"sample_reads", "3", dir.file("full"), dir.file("ten.fq")});
-    EXPECT_EQ(res.status, 1);
-    EXPECT_EQ(res.err, banner() + "Error: cannot write: " + dir.file("full.fq") + "\n");
+    for (const char* k_and_input : {"3 ten.fq", "49000 many.fq"}) {
+        SCOPED_TRACE(k_and_input);
+        std::string words = k_and_input;
+        auto blank = words.find(' ');
+        auto res = run_kelvora({"sample_reads", words.substr(0, blank), dir.file("full"), dir.file(words.substr(blank + 1))});
+        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.err, banner() + "Error: cannot write: " + dir.file("full.fq") + "\n");
+    }
 
-    res = run_kelvora({"sample_reads", "1", dir.file("five"), dir.file("five.fq")});
+    auto res = run_kelvora({"sample_reads", "1", dir.file("five"), dir.file("five.fq")});
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err, banner() + "Error: output file is an input file: " + dir.file("five.fq") + "\n");
     EXPECT_EQ(read_file(dir.file("five.fq")), reads_file(5));

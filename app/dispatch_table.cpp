@@ -14,6 +14,8 @@
 #include "tools/merge_sam.h"
 #include "tools/qual_convert.h"
 #include "tools/raw2fasta.h"
+#include "tools/read_filters.h"
+#include "tools/sample_reads.h"
 #include "tools/subseq.h"
 
 const std::vector<command_entry>& dispatch_table() {
@@ -32,6 +34,9 @@ const std::vector<command_entry>& dispatch_table() {
         {"qual_convert", qual_convert},
         {"fastq_trim", fastq_trim},
         {"merge_sam", merge_sam},
+        {"sample_reads", sample_reads},
+        {"fastq_filter", fastq_filter},
+        {"fq_len_filter", fq_len_filter},
         {"fastq_stats", fastq_stats},
     };
     return table;

@@ -85,41 +85,46 @@ int parse_arguments(const command_args& args, index_options& opt) {
     return 0;
 }
 
-// Windows of one sequence kept by the mode; appended to `list` when given.
-int64_t scan_sequence(const std::string& seq, uint32_t offset, std::vector<twoint3_hash>* list,
-                      const index_options& opt) {
-    bool store = list != nullptr;
-    int64_t kept = 0;
-    if (opt.mode != INDEX_SPACED_SAMPLED && opt.mode != INDEX_ALL_SPACED)
-        kept += normal_index(seq, offset, list, opt.k, opt.mode, store);
-    if (opt.mode >= INDEX_SPACED_SAMPLED)
-        kept += spaced_index(seq, offset, list, opt.k, SPACED_SEED_GAP, opt.mode, store);
-    return kept;
-}
-
+// Every sequence in name order, with its progress line; `sink(code, position)`
+// takes each window that the mode keeps (in mode 3 a sequence's contiguous
+// windows, then its spaced ones).
+template <typename Sink>
 int64_t scan_genome(const std::map<std::string, std::string>& genome, const std::map<std::string, int64_t>& starts,
-                    std::vector<twoint3_hash>* list, const index_options& opt) {
+                    const index_options& opt, Sink sink) {
+    const bool contiguous = opt.mode <= INDEX_SAMPLED || opt.mode == INDEX_BOTH_SAMPLED;
+    const bool spaced = opt.mode >= INDEX_SPACED_SAMPLED;
     int64_t kept = 0;
     for (const auto& entry : genome) {
         uint32_t offset = static_cast<uint32_t>(starts.at(entry.first) - 1);
         std::cerr << "Processing ... " << entry.first << " -- " << offset << std::endl;
-        kept += scan_sequence(entry.second, offset, list, opt);
+        if (contiguous) kept += for_each_kept_window(entry.second, offset, opt.k, 0, opt.mode, false, sink);
+        if (spaced) kept += for_each_kept_window(entry.second, offset, opt.k, SPACED_SEED_GAP, opt.mode, true, sink);
     }
     return kept;
 }
 
-// Occurrence histogram: groups per class floor(log2 of the group size).
+int size_class(size_t n) { return static_cast<int>(std::log(static_cast<double>(n)) / LOG_2); }
+
+// Occurrence histogram: groups per class floor(log2 of the group size), the
+// class computed as ln n / ln 2 truncated.
 void write_histogram(const std::vector<twoint3_hash>& sorted) {
-    std::map<int, uint64_t> classes;
+    // Most groups are small: their classes come from a table made by the same formula.
+    int small_class[1024] = {};
+    for (size_t n = 1; n < 1024; ++n) small_class[n] = size_class(n);
+    // Group sizes are below 2^33, so classes are below 64.
+    uint64_t groups_in_class[64] = {};
     size_t i = 0;
     while (i < sorted.size()) {
         size_t j = i + 1;
         while (j < sorted.size() && sorted[j].code == sorted[i].code) ++j;
-        ++classes[static_cast<int>(std::log(static_cast<double>(j - i)) / LOG_2)];
+        ++groups_in_class[j - i < 1024 ? small_class[j - i] : size_class(j - i)];
         i = j;
     }
-    std::cerr << "Length: " << classes.size() << std::endl;
-    for (const auto& c : classes) std::cerr << c.first << ":" << std::pow(2.0, c.first) << "," << c.second << "\n";
+    int distinct = 0;
+    for (uint64_t g : groups_in_class) distinct += g != 0;
+    std::cerr << "Length: " << distinct << std::endl;
+    for (int c = 0; c < 64; ++c)
+        if (groups_in_class[c] != 0) std::cerr << c << ":" << std::pow(2.0, c) << "," << groups_in_class[c] << "\n";
 }
 
 int write_failed(const std::string& name) {
@@ -140,21 +145,28 @@ int build_index(const index_options& opt, std::ifstream& genome_in, index_writer
         return 2;
     }
 
-    int64_t count = 1 + scan_genome(genome, starts, nullptr, opt);
+    // The counting pass also counts the records of each bucket, so that the
+    // storing pass can put every record straight into its bucket.
+    const int code_bits = opt.mode >= INDEX_SPACED_SAMPLED ? 2 * opt.k + 1 : 2 * opt.k;
+    record_buckets buckets = make_record_buckets(code_bits);
+    int64_t count = 1 + scan_genome(genome, starts, opt, [&buckets](uint64_t code, uint32_t) {
+                        ++buckets.counts[bucket_of(buckets, code)];
+                    });
     std::cerr << "Allocating " << count * 12 << " Bytes\n";
     std::vector<twoint3_hash> records;
-    try {
-        records.reserve(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        std::cerr << "ERROR: not enough memory for " << count << " records\n";
-        return 1;
-    }
+    records.reserve(static_cast<size_t>(count));
+    records.resize(static_cast<size_t>(count - 1));
     std::cerr << "Record size: " << sizeof(twoint3_hash) << " bytes" << std::endl;
     std::cerr << "Scanning genome for " << opt.k << "-mers..." << std::endl;
-    scan_genome(genome, starts, &records, opt);
+    std::vector<uint64_t> heads(buckets.counts.size());
+    for (size_t b = 1; b < heads.size(); ++b) heads[b] = heads[b - 1] + buckets.counts[b - 1];
+    twoint3_hash* list = records.data();
+    scan_genome(genome, starts, opt, [&](uint64_t code, uint32_t pos) {
+        list[heads[bucket_of(buckets, code)]++] = {code, pos};
+    });
 
     std::cerr << "Sorting list... " << records.size() << " entries" << std::endl;
-    sort_records(records);
+    sort_bucketed_records(records, buckets);
     std::cerr << "Analysing hash..." << std::endl;
     write_histogram(records);
 
@@ -213,7 +225,12 @@ int index(command_args args) {
         std::cerr << "Could not write hash file: " << opt.output_file << std::endl;
         return 1;
     }
-    status = build_index(opt, genome_in, out);
+    try {
+        status = build_index(opt, genome_in, out);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ERROR: not enough memory to index " << opt.genome_file << "\n";
+        status = 1;
+    }
     genome_in.close();
     bool written = close_index_writer(out);
     if (status == 0 && !written) return write_failed(opt.output_file);

@@ -1,25 +1,31 @@
 #include "index/record_sort.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace {
 
-// Below this many records a bucket is finished by insertion sort.
-constexpr size_t SMALL_BUCKET = 48;
+// Bits of the bucket digit: buckets of a whole genome's records then fit the
+// core's cache, and so do the write heads of the placement.
+constexpr int BUCKET_BITS = 12;
+constexpr int DIGIT_BITS = 8;
+// Below this many records a range is finished by insertion sort.
+constexpr size_t SMALL_RANGE = 64;
+// Buckets up to this size are sorted through a scratch buffer; larger ones
+// (long runs of one code, say) in place, so the buffer stays small.
+constexpr size_t SCRATCH_LIMIT = size_t(1) << 20;
 
-// The sort key is the code followed by the position, read one byte at a time
-// from the most significant used byte of the code down to the lowest byte of
-// the position. Levels below `code_levels` are code bytes.
-struct key_bytes {
-    int code_levels;
-    int levels;
+// One digit of the key (code, then position), most significant first.
+struct digit_t {
+    bool on_code;
+    int shift;
+    unsigned mask;
 };
 
-inline unsigned digit_at(const twoint3_hash& r, int level, const key_bytes& key) {
-    if (level < key.code_levels) return static_cast<unsigned>(r.code >> (8 * (key.code_levels - 1 - level))) & 255u;
-    return static_cast<unsigned>(r.pos >> (8 * (key.levels - 1 - level))) & 255u;
+inline unsigned digit_of(const twoint3_hash& r, const digit_t& d) {
+    uint64_t part = d.on_code ? r.code : r.pos;
+    return static_cast<unsigned>(part >> d.shift) & d.mask;
 }
 
 void insertion_sort(twoint3_hash* first, twoint3_hash* last) {
@@ -34,72 +40,163 @@ void insertion_sort(twoint3_hash* first, twoint3_hash* last) {
     }
 }
 
-void radix_sort(twoint3_hash* first, twoint3_hash* last, int level, const key_bytes& key) {
+// Moves every record to its bucket in place (American flag sort), given the
+// bucket sizes; `next` and `end` are scratch of the same size.
+template <typename Count>
+void permute(twoint3_hash* first, const digit_t& d, const Count* count, size_t* next, size_t* end, size_t buckets) {
+    size_t at = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+        next[b] = at;
+        at += static_cast<size_t>(count[b]);
+        end[b] = at;
+    }
+    for (size_t b = 0; b < buckets; ++b) {
+        while (next[b] < end[b]) {
+            twoint3_hash v = first[next[b]];
+            unsigned t = digit_of(v, d);
+            while (t != b) {
+                std::swap(v, first[next[t]++]);
+                t = digit_of(v, d);
+            }
+            first[next[b]++] = v;
+        }
+    }
+}
+
+void radix_sort(twoint3_hash* first, twoint3_hash* last, const std::vector<digit_t>& digits, size_t level) {
     while (true) {
         size_t n = static_cast<size_t>(last - first);
-        if (n < SMALL_BUCKET) {
+        if (n < SMALL_RANGE) {
             insertion_sort(first, last);
             return;
         }
-        if (level >= key.levels) return;  // all keys equal
-        size_t count[256] = {};
-        for (twoint3_hash* p = first; p < last; ++p) ++count[digit_at(*p, level, key)];
-        // One bucket holding everything: nothing to move at this byte.
-        unsigned only = digit_at(*first, level, key);
-        if (count[only] == n) {
+        if (level >= digits.size()) return;  // all keys equal
+        const digit_t& d = digits[level];
+        size_t count[1u << DIGIT_BITS] = {};
+        for (twoint3_hash* p = first; p < last; ++p) ++count[digit_of(*p, d)];
+        if (count[digit_of(*first, d)] == n) {  // nothing to move at this digit
             ++level;
             continue;
         }
-        size_t next[256], end[256];
-        size_t at = 0;
-        for (int b = 0; b < 256; ++b) {
-            next[b] = at;
-            at += count[b];
-            end[b] = at;
-        }
-        // Cycle each record to its bucket in place.
-        for (int b = 0; b < 256; ++b) {
-            while (next[b] < end[b]) {
-                twoint3_hash v = first[next[b]];
-                unsigned d = digit_at(v, level, key);
-                while (d != static_cast<unsigned>(b)) {
-                    std::swap(v, first[next[d]++]);
-                    d = digit_at(v, level, key);
-                }
-                first[next[b]++] = v;
-            }
-        }
+        size_t next[1u << DIGIT_BITS], end[1u << DIGIT_BITS];
+        permute(first, d, count, next, end, d.mask + 1);
         size_t begin = 0;
-        for (int b = 0; b < 256; ++b) {
-            if (count[b] > 1) radix_sort(first + begin, first + begin + count[b], level + 1, key);
+        for (unsigned b = 0; b <= d.mask; ++b) {
+            if (count[b] > 1) radix_sort(first + begin, first + begin + count[b], digits, level + 1);
             begin += count[b];
         }
         return;
     }
 }
 
-int bytes_needed(uint64_t max_value) {
-    int bytes = 0;
-    while (max_value != 0) {
-        ++bytes;
-        max_value >>= 8;
+// Stable least-significant-digit radix sort by the low `bits` bits of the code
+// (bytes; a byte that all records share is skipped).
+void sort_by_low_code_bits(twoint3_hash* first, size_t n, int bits, twoint3_hash* scratch) {
+    const int passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
+    size_t hist[64 / DIGIT_BITS][1u << DIGIT_BITS];
+    for (int p = 0; p < passes; ++p) std::fill(hist[p], hist[p] + (1u << DIGIT_BITS), size_t(0));
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t c = first[i].code;
+        for (int p = 0; p < passes; ++p) ++hist[p][(c >> (DIGIT_BITS * p)) & ((1u << DIGIT_BITS) - 1)];
     }
-    return bytes;
+    twoint3_hash* src = first;
+    twoint3_hash* dst = scratch;
+    for (int p = 0; p < passes; ++p) {
+        const int shift = DIGIT_BITS * p;
+        const unsigned mask = (1u << DIGIT_BITS) - 1;
+        size_t* h = hist[p];
+        if (h[(src[0].code >> shift) & mask] == n) continue;
+        size_t sum = 0;
+        for (unsigned b = 0; b <= mask; ++b) {
+            size_t t = h[b];
+            h[b] = sum;
+            sum += t;
+        }
+        for (size_t i = 0; i < n; ++i) dst[h[(src[i].code >> shift) & mask]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != first) std::memcpy(static_cast<void*>(first), src, n * sizeof(twoint3_hash));
+}
+
+// Orders the positions of every run of equal codes. Records stored while
+// scanning come mostly in ascending position already, so this is mostly a check.
+void order_positions(twoint3_hash* first, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i + 1;
+        bool ascending = true;
+        while (j < n && first[j].code == first[i].code) {
+            if (first[j].pos < first[j - 1].pos) ascending = false;
+            ++j;
+        }
+        if (!ascending) {
+            if (j - i < SMALL_RANGE) insertion_sort(first + i, first + j);
+            else std::sort(first + i, first + j);
+        }
+        i = j;
+    }
+}
+
+int bits_needed(uint64_t max_value) {
+    int bits = 0;
+    while (max_value != 0) {
+        ++bits;
+        max_value >>= 1;
+    }
+    return bits;
+}
+
+// Byte digits of the low `bits` bits of one key part, most significant first.
+void add_digits(std::vector<digit_t>& digits, bool on_code, int bits) {
+    while (bits > 0) {
+        int w = bits < DIGIT_BITS ? bits : DIGIT_BITS;
+        bits -= w;
+        digits.push_back({on_code, bits, (1u << w) - 1});
+    }
 }
 
 }  // namespace
 
+record_buckets make_record_buckets(int code_bits) {
+    record_buckets buckets;
+    int top = code_bits < BUCKET_BITS ? code_bits : BUCKET_BITS;
+    buckets.shift = code_bits - top;
+    buckets.counts.assign(size_t(1) << top, 0);
+    return buckets;
+}
+
+void sort_bucketed_records(std::vector<twoint3_hash>& records, const record_buckets& buckets) {
+    uint64_t largest = 0;
+    for (uint64_t count : buckets.counts) largest = std::max(largest, count);
+    std::vector<twoint3_hash> scratch(static_cast<size_t>(std::min<uint64_t>(largest, SCRATCH_LIMIT)));
+    // In place, for the buckets too large for the scratch buffer: the code bits
+    // below the bucket digit, then the position.
+    std::vector<digit_t> digits;
+    add_digits(digits, true, buckets.shift);
+    add_digits(digits, false, 32);
+    twoint3_hash* at = records.data();
+    for (uint64_t count : buckets.counts) {
+        size_t n = static_cast<size_t>(count);
+        if (n > SCRATCH_LIMIT) {
+            radix_sort(at, at + n, digits, 0);
+        } else if (n > 1) {
+            sort_by_low_code_bits(at, n, buckets.shift, scratch.data());
+            order_positions(at, n);
+        }
+        at += n;
+    }
+}
+
 void sort_records(std::vector<twoint3_hash>& records) {
     if (records.size() < 2) return;
     uint64_t max_code = 0;
-    uint32_t max_pos = 0;
-    for (const twoint3_hash& r : records) {
+    for (const twoint3_hash& r : records)
         if (r.code > max_code) max_code = r.code;
-        if (r.pos > max_pos) max_pos = r.pos;
-    }
-    key_bytes key;
-    key.code_levels = bytes_needed(max_code);
-    // Zero high bytes of both parts are skipped.
-    key.levels = key.code_levels + bytes_needed(max_pos);
-    radix_sort(records.data(), records.data() + records.size(), 0, key);
+    record_buckets buckets = make_record_buckets(bits_needed(max_code));
+    for (const twoint3_hash& r : records) ++buckets.counts[bucket_of(buckets, r.code)];
+    const size_t n = buckets.counts.size();
+    std::vector<size_t> next(n), end(n);
+    digit_t top = {true, buckets.shift, static_cast<unsigned>(n - 1)};
+    permute(records.data(), top, buckets.counts.data(), next.data(), end.data(), n);
+    sort_bucketed_records(records, buckets);
 }

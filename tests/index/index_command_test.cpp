@@ -222,7 +222,9 @@ TEST(IndexCommand, EveryModeMatchesTheGenomeText) {
             seq.replace(at, 1 + rng.uniform_index(50), std::string(1 + rng.uniform_index(50), 'N'));
         }
         seq.resize(len);
-        seq += seq.substr(0, 300);  // a repeat, for groups of several positions
+        // Repeats, for groups of several positions, also across sequences
+        // whose name order differs from their file order.
+        seq += (s == 0 ? seq : seqs[s - 1]).substr(0, 300);
         seqs.push_back(seq);
         fasta += ">" + names[s] + " description\n";
         for (size_t i = 0; i < seq.size(); i += 60) fasta += seq.substr(i, 60) + "\r\n";

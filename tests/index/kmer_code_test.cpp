@@ -89,7 +89,8 @@ TEST(WindowScanners, WindowCountsAtTheEdges) {
     list.clear();
     EXPECT_EQ(normal_index(s25, 0, &list, 10, 0, true), 16);
     EXPECT_EQ(list.back().pos, 16u);
-    EXPECT_EQ(list.back().code, kmer_code(s25.data() + 15, 10));
+    uint64_t last_code = list.back().code;
+    EXPECT_EQ(last_code, kmer_code(s25.data() + 15, 10));
     // Second sequence after one of 100 letters.
     list.clear();
     normal_index(s25, 100, &list, 10, 0, true);
@@ -143,5 +144,6 @@ TEST(WindowScanners, BothKindsAtOnePositionInModeThree) {
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front().pos, 1u);
     EXPECT_EQ(list[15].pos, 1u);  // 15 contiguous windows first
-    EXPECT_NE(list.front().code, list[15].code);
+    uint64_t contiguous = list.front().code, spaced = list[15].code;
+    EXPECT_NE(contiguous, spaced);
 }

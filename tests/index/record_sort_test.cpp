@@ -45,3 +45,27 @@ TEST(RecordSort, PositionsAboveTheLowBytesAndEqualCodes) {
     for (uint32_t i = 0; i < 5000; ++i) records.push_back({0, i * 7919u + 1});
     expect_sorted_like_std(records);
 }
+
+TEST(RecordSort, BucketedRecordsInAnyOrderWithinTheirBuckets) {
+    MT_random rng;
+    // Codes of 30 bits; records laid out bucket by bucket, positions falling
+    // within runs of one code, and one bucket beyond the scratch buffer's size.
+    record_buckets buckets = make_record_buckets(30);
+    std::vector<std::vector<twoint3_hash>> by_bucket(buckets.counts.size());
+    for (uint32_t i = 0; i < 200000; ++i) {
+        uint64_t code = rng.uniform_index(1u << 30);
+        by_bucket[bucket_of(buckets, code)].push_back({code, 3000000 - i});
+        if (i % 3 == 0) by_bucket[bucket_of(buckets, code)].push_back({code, 2000000 - i});
+    }
+    for (uint32_t i = 0; i < (1u << 20) + 100; ++i)
+        by_bucket[7].push_back({(uint64_t(7) << buckets.shift) + rng.uniform_index(3), 4000000000u - i});
+    std::vector<twoint3_hash> records;
+    for (size_t b = 0; b < by_bucket.size(); ++b) {
+        buckets.counts[b] = by_bucket[b].size();
+        records.insert(records.end(), by_bucket[b].begin(), by_bucket[b].end());
+    }
+    std::vector<twoint3_hash> expect = records;
+    std::sort(expect.begin(), expect.end());
+    sort_bucketed_records(records, buckets);
+    EXPECT_TRUE(records == expect);
+}

@@ -1,5 +1,7 @@
 #include "index/index_command.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -127,6 +129,13 @@ void write_histogram(const std::vector<twoint3_hash>& sorted) {
         if (groups_in_class[c] != 0) std::cerr << c << ":" << std::pow(2.0, c) << "," << groups_in_class[c] << "\n";
 }
 
+// Truncating the output must never destroy the genome about to be read.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 int write_failed(const std::string& name) {
     std::cerr << "Error writing hash file: " << name << "\n";
     return 1;
@@ -218,6 +227,10 @@ int index(command_args args) {
     std::ifstream genome_in(opt.genome_file);
     if (!genome_in.is_open()) {
         std::cerr << "Could not open genome file: " << opt.genome_file << std::endl;
+        return 1;
+    }
+    if (same_file(opt.genome_file, opt.output_file)) {
+        std::cerr << "ERROR: output file is the genome file: " << opt.output_file << "\n";
         return 1;
     }
     index_writer out;

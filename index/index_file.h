@@ -98,9 +98,15 @@ struct index_group_cursor {
     int32_t seed_gap = 0;
 };
 
-// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes.
+// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes; after
+// a buffer failure the file is open and close_index_reader closes it. A file
+// that is not gzip data is read as it stands.
 index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size = 131072);
 void close_index_reader(index_reader& in);
+
+// Every reader below returns `truncated` when the stream ends early and
+// `damaged` for a value that `index` never writes (the checks guard the
+// reader's own allocations and the invariants a loader relies on).
 
 // Magic, version and parameter count, checked in that order.
 index_check read_index_preamble(index_reader& in, index_header_t& header);

@@ -194,9 +194,23 @@ void sort_records(std::vector<twoint3_hash>& records) {
         if (r.code > max_code) max_code = r.code;
     record_buckets buckets = make_record_buckets(bits_needed(max_code));
     for (const twoint3_hash& r : records) ++buckets.counts[bucket_of(buckets, r.code)];
-    const size_t n = buckets.counts.size();
-    std::vector<size_t> next(n), end(n);
-    digit_t top = {true, buckets.shift, static_cast<unsigned>(n - 1)};
-    permute(records.data(), top, buckets.counts.data(), next.data(), end.data(), n);
+    // Into the buckets in two in-place passes, the high byte of the bucket
+    // digit first: few write heads at a time move records faster than many.
+    const int bucket_bits = bits_needed(buckets.counts.size() - 1);
+    const int low_bits = bucket_bits > DIGIT_BITS ? bucket_bits - DIGIT_BITS : 0;
+    const size_t high_n = buckets.counts.size() >> low_bits, low_n = size_t(1) << low_bits;
+    std::vector<size_t> count(high_n, 0), next(std::max(high_n, low_n)), end(std::max(high_n, low_n));
+    for (size_t b = 0; b < buckets.counts.size(); ++b) count[b >> low_bits] += buckets.counts[b];
+    digit_t high = {true, buckets.shift + low_bits, static_cast<unsigned>(high_n - 1)};
+    permute(records.data(), high, count.data(), next.data(), end.data(), high_n);
+    if (low_bits > 0) {
+        digit_t low = {true, buckets.shift, static_cast<unsigned>(low_n - 1)};
+        twoint3_hash* at = records.data();
+        for (size_t h = 0; h < high_n; ++h) {
+            const uint64_t* sub = buckets.counts.data() + h * low_n;
+            if (count[h] > 1) permute(at, low, sub, next.data(), end.data(), low_n);
+            at += count[h];
+        }
+    }
     sort_bucketed_records(records, buckets);
 }

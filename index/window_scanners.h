@@ -32,7 +32,7 @@ int64_t spaced_index(const std::string& seq, uint32_t offset, std::vector<twoint
                      int mode, bool store);
 
 // The one pass under both scanners: every complete window of `window` valid
-// letters, left to right; `code_of` turns its rolling code into the kept code,
+// letters (1 to 32), left to right; `code_of` turns its rolling code into the kept code,
 // `keep` decides on that code, and `sink(code, position)` takes a kept window.
 template <typename CodeOf, typename Keep, typename Sink>
 int64_t for_each_window(const std::string& seq, uint32_t offset, int window, CodeOf code_of, Keep keep, Sink sink) {

@@ -103,5 +103,14 @@ for mode in 1 3; do
       printf "  peak %d kB; budget 12 B/record + genome + 10%% = %d kB (%.0f%%)\n", rss, budget, 100 * rss / budget
     }' "$log"
   ls -l "$out" | awk '{ printf "  index file %.1f MB\n", $5 / 1e6 }'
+  # zlib alone at the default level on the same uncompressed content.
+  python3 - "$out" <<'PY'
+import sys, time, zlib
+raw = zlib.decompress(open(sys.argv[1], "rb").read(), 31)
+t = time.time()
+packed = zlib.compress(raw, 6)
+s = time.time() - t
+print("  zlib level 6 alone on the %.1f MB content: %.2f s (%.1f MB/s)" % (len(raw) / 1e6, s, len(raw) / 1e6 / s))
+PY
 done
 echo "files left in $work"

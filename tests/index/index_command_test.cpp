@@ -318,6 +318,16 @@ TEST(IndexCommand, GenomeReadingFailures) {
     }
 }
 
+TEST(IndexCommand, OutputNamingTheGenomeLeavesItAlone) {
+    temp_dir dir;
+    const std::string fasta = ">a\nACGTACGTACGTACGTACGTTGCATGCA\n";
+    write_file(dir.file("g.fa"), fasta);
+    auto r = run_kelvora({"index", dir.file("g.fa"), "10", dir.path + "/./g.fa"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, banner() + "ERROR: output file is the genome file: " + dir.path + "/./g.fa\n");
+    EXPECT_EQ(test_support::read_file(dir.file("g.fa")), fasta);
+}
+
 TEST(IndexCommand, FullDiskIsAFailure) {
     temp_dir dir;
     write_file(dir.file("g.fa"), ">a\nACGTACGTACGTACGTACGTTGCATGCA\n");

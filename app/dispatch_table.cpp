@@ -7,6 +7,8 @@
 #include "bench/pair_reads.h"
 #include "bench/random_genome.h"
 #include "bench/single_reads.h"
+#include "index/index_command.h"
+#include "index/kmer_inspection.h"
 #include "kernels/affine_nw.h"
 #include "kernels/all_sw.h"
 #include "tools/fastq_stats.h"
@@ -30,6 +32,8 @@ const std::vector<command_entry>& dispatch_table() {
         {"raw2fasta", raw2fasta},
         {"affine_nw", affine_nw},
         {"all_sw", all_sw},
+        {"index", index},
+        {"check_idx", check_idx},
         {"subseq", subseq},
         {"qual_convert", qual_convert},
         {"fastq_trim", fastq_trim},
@@ -38,6 +42,7 @@ const std::vector<command_entry>& dispatch_table() {
         {"fastq_filter", fastq_filter},
         {"fq_len_filter", fq_len_filter},
         {"fastq_stats", fastq_stats},
+        {"index_depth", index_depth},
     };
     return table;
 }

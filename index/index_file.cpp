@@ -1,0 +1,348 @@
+#include "index/index_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr size_t WRITE_BUFFER = size_t(1) << 20;
+constexpr unsigned GZ_CHUNK = 1u << 30;  // gzwrite and gzread take an unsigned length
+
+void flush_writer(index_writer& out) {
+    if (out.used == 0) return;
+    if (!out.failed && gzwrite(out.file, out.buffer.data(), static_cast<unsigned>(out.used)) !=
+                           static_cast<int>(out.used))
+        out.failed = true;
+    out.used = 0;
+}
+
+// Room for `n` bytes (n <= WRITE_BUFFER) at the end of the buffer.
+inline uint8_t* space_for(index_writer& out, size_t n) {
+    if (out.used + n > out.buffer.size()) flush_writer(out);
+    uint8_t* p = out.buffer.data() + out.used;
+    out.used += n;
+    return p;
+}
+
+inline void store_u32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+inline void store_u64(uint8_t* p, uint64_t v) {
+    store_u32(p, static_cast<uint32_t>(v));
+    store_u32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+inline uint32_t load_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline uint64_t load_u64(const uint8_t* p) {
+    return static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
+}
+
+}  // namespace
+
+bool open_index_writer(index_writer& out, const std::string& path) {
+    out.file = gzopen(path.c_str(), "wb");
+    if (out.file == nullptr) return false;
+    gzbuffer(out.file, 1u << 20);
+    out.buffer.assign(WRITE_BUFFER, 0);
+    out.used = 0;
+    out.failed = false;
+    return true;
+}
+
+void put_bytes(index_writer& out, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (size <= WRITE_BUFFER) {
+        if (size != 0) std::memcpy(space_for(out, size), p, size);
+        return;
+    }
+    flush_writer(out);
+    while (size > 0 && !out.failed) {
+        unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, GZ_CHUNK));
+        if (gzwrite(out.file, p, chunk) != static_cast<int>(chunk)) out.failed = true;
+        p += chunk;
+        size -= chunk;
+    }
+}
+
+void put_u32(index_writer& out, uint32_t value) { store_u32(space_for(out, 4), value); }
+void put_i32(index_writer& out, int32_t value) { put_u32(out, static_cast<uint32_t>(value)); }
+void put_u64(index_writer& out, uint64_t value) { store_u64(space_for(out, 8), value); }
+void put_i64(index_writer& out, int64_t value) { put_u64(out, static_cast<uint64_t>(value)); }
+
+bool close_index_writer(index_writer& out) {
+    if (out.file == nullptr) return false;
+    flush_writer(out);
+    bool ok = !out.failed;
+    if (gzclose(out.file) != Z_OK) ok = false;
+    out.file = nullptr;
+    return ok;
+}
+
+void write_index_genome(index_writer& out, int32_t mode, int64_t genome_len, const bit_DNA_t& genome,
+                        const std::map<std::string, int64_t>& seq_starts) {
+    put_i32(out, global::MAGIC_INT);
+    put_i32(out, global::HASH_VERSION);
+    put_i32(out, INDEX_PARAM_COUNT);
+    put_i32(out, mode);
+    put_i64(out, genome_len);
+    put_u64(out, genome.bits);
+    put_u64(out, genome.bytes.size());
+    put_bytes(out, genome.bytes.data(), genome.bytes.size());
+    put_u64(out, seq_starts.size());
+    for (const auto& entry : seq_starts) {
+        put_u64(out, entry.first.size());
+        put_bytes(out, entry.first.data(), entry.first.size());
+        put_i64(out, entry.second);
+    }
+}
+
+uint64_t count_groups(const std::vector<twoint3_hash>& sorted) {
+    uint64_t groups = 0;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (i == 0 || sorted[i].code != sorted[i - 1].code) ++groups;
+    return groups;
+}
+
+void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sorted, uint64_t groups,
+                         int32_t kmer_span, int32_t seed_gap, int32_t bucket_bits) {
+    put_u64(out, sorted.size());
+    put_u64(out, groups);
+    put_i32(out, kmer_span);
+    put_i32(out, seed_gap);
+    put_i32(out, bucket_bits);
+    const size_t n = sorted.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint64_t code = sorted[i].code;
+        size_t j = i + 1;
+        while (j < n && sorted[j].code == code) ++j;
+        uint8_t* p = space_for(out, 12);
+        store_u64(p, code);
+        store_u32(p + 8, static_cast<uint32_t>(j - i));
+        // Positions in slices that fit the buffer.
+        while (i < j) {
+            size_t slice = std::min<size_t>(j - i, WRITE_BUFFER / 4);
+            p = space_for(out, 4 * slice);
+            for (size_t s = 0; s < slice; ++s) store_u32(p + 4 * s, sorted[i + s].pos);
+            i += slice;
+        }
+    }
+}
+
+// ---- Reading ----
+
+namespace {
+
+bool refill(index_reader& in) {
+    if (in.file == nullptr) return false;
+    int got = gzread(in.file, in.buffer.data(), static_cast<unsigned>(in.buffer.size()));
+    if (got <= 0) return false;
+    in.at = 0;
+    in.end = static_cast<size_t>(got);
+    return true;
+}
+
+bool get_bytes(index_reader& in, void* data, size_t size) {
+    uint8_t* p = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        if (in.at == in.end) {
+            // Large reads go straight into the destination.
+            if (size >= in.buffer.size()) {
+                unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, GZ_CHUNK));
+                int got = gzread(in.file, p, chunk);
+                if (got <= 0) return false;
+                p += got;
+                size -= static_cast<size_t>(got);
+                continue;
+            }
+            if (!refill(in)) return false;
+        }
+        size_t take = std::min(size, in.end - in.at);
+        std::memcpy(p, in.buffer.data() + in.at, take);
+        in.at += take;
+        p += take;
+        size -= take;
+    }
+    return true;
+}
+
+bool get_u32(index_reader& in, uint32_t& value) {
+    uint8_t b[4];
+    if (!get_bytes(in, b, 4)) return false;
+    value = load_u32(b);
+    return true;
+}
+
+bool get_i32(index_reader& in, int32_t& value) {
+    uint32_t v;
+    if (!get_u32(in, v)) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool get_u64(index_reader& in, uint64_t& value) {
+    uint8_t b[8];
+    if (!get_bytes(in, b, 8)) return false;
+    value = load_u64(b);
+    return true;
+}
+
+bool get_i64(index_reader& in, int64_t& value) {
+    uint64_t v;
+    if (!get_u64(in, v)) return false;
+    value = static_cast<int64_t>(v);
+    return true;
+}
+
+bool spaced_mode(int32_t mode) { return mode >= 2; }
+
+}  // namespace
+
+index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size) {
+    in.file = gzopen(path.c_str(), "rb");
+    if (in.file == nullptr) return index_open_status::cannot_open;
+    if (gzbuffer(in.file, buffer_size) != 0) return index_open_status::buffer_failure;
+    in.buffer.assign(size_t(1) << 16, 0);
+    in.at = in.end = 0;
+    return index_open_status::ok;
+}
+
+void close_index_reader(index_reader& in) {
+    if (in.file != nullptr) gzclose(in.file);
+    in.file = nullptr;
+}
+
+index_check read_index_preamble(index_reader& in, index_header_t& header) {
+    int32_t magic = 0, version = 0;
+    if (!get_i32(in, magic)) return index_check::truncated;
+    if (magic != global::MAGIC_INT) return index_check::wrong_format;
+    if (!get_i32(in, version)) return index_check::truncated;
+    if (version != global::HASH_VERSION) return index_check::wrong_version;
+    if (!get_i32(in, header.param_count)) return index_check::truncated;
+    if (header.param_count != INDEX_PARAM_COUNT) return index_check::wrong_param_count;
+    return index_check::ok;
+}
+
+index_check read_index_genome(index_reader& in, index_header_t& header, bit_DNA_t& genome) {
+    if (!get_i32(in, header.index_mode) || !get_i64(in, header.genome_len) || !get_u64(in, header.bit_count) ||
+        !get_u64(in, header.byte_count))
+        return index_check::truncated;
+    const int64_t len = header.genome_len;
+    if (header.index_mode < 0 || header.index_mode > 4 || len < 0 || len > MAX_GENOME_LENGTH ||
+        header.bit_count != 2 * static_cast<uint64_t>(len) || header.byte_count != (static_cast<uint64_t>(len) + 3) / 4)
+        return index_check::damaged;
+    genome.bytes.resize(header.byte_count);
+    genome.bits = 0;
+    if (!get_bytes(in, genome.bytes.data(), genome.bytes.size())) return index_check::truncated;
+    genome.bits = header.bit_count;
+    // Unused high bits of the last byte are always 0.
+    if (len % 4 != 0 && (genome.bytes.back() >> (2 * (len % 4))) != 0) return index_check::damaged;
+    return index_check::ok;
+}
+
+index_check read_index_dictionary(index_reader& in, const index_header_t& header,
+                                  std::vector<std::pair<std::string, int64_t>>& entries) {
+    entries.clear();
+    uint64_t count = 0;
+    if (!get_u64(in, count)) return index_check::truncated;
+    for (uint64_t e = 0; e < count; ++e) {
+        uint64_t name_len = 0;
+        if (!get_u64(in, name_len)) return index_check::truncated;
+        std::string name;
+        // Read in slices so that a damaged length fails at the end of the stream
+        // rather than in one huge allocation.
+        while (name.size() < name_len) {
+            size_t slice = static_cast<size_t>(std::min<uint64_t>(name_len - name.size(), 1u << 16));
+            size_t at = name.size();
+            name.resize(at + slice);
+            if (!get_bytes(in, &name[at], slice)) return index_check::truncated;
+        }
+        int64_t start = 0;
+        if (!get_i64(in, start)) return index_check::truncated;
+        if (start < 1 || start > header.genome_len + 1) return index_check::damaged;
+        entries.emplace_back(std::move(name), start);
+    }
+    return index_check::ok;
+}
+
+index_check read_index_params(index_reader& in, const index_header_t& header, index_params_t& params) {
+    if (!get_u64(in, params.record_count) || !get_u64(in, params.group_count) || !get_i32(in, params.kmer_span) ||
+        !get_i32(in, params.seed_gap) || !get_i32(in, params.bucket_bits))
+        return index_check::truncated;
+    // A position holds at most one contiguous and one spaced window.
+    uint64_t most = static_cast<uint64_t>(header.genome_len) * (header.index_mode == 3 ? 2 : 1);
+    if (params.group_count > params.record_count || (params.record_count > 0) != (params.group_count > 0) ||
+        params.record_count > most)
+        return index_check::damaged;
+    if (params.kmer_span < 1 || params.kmer_span > 32 || params.bucket_bits < 1 || params.bucket_bits > 32)
+        return index_check::damaged;
+    if (spaced_mode(header.index_mode) &&
+        (params.seed_gap < 0 || params.kmer_span - params.seed_gap < 1 || params.kmer_span - params.seed_gap > 31))
+        return index_check::damaged;
+    return index_check::ok;
+}
+
+index_group_cursor start_index_groups(const index_header_t& header, const index_params_t& params) {
+    index_group_cursor cursor;
+    cursor.groups_left = params.group_count;
+    cursor.records_left = params.record_count;
+    cursor.genome_len = header.genome_len;
+    cursor.index_mode = header.index_mode;
+    cursor.kmer_span = params.kmer_span;
+    cursor.seed_gap = params.seed_gap;
+    return cursor;
+}
+
+index_check read_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
+                             std::vector<uint32_t>& positions) {
+    more = false;
+    if (cursor.groups_left == 0) return cursor.records_left == 0 ? index_check::ok : index_check::damaged;
+    uint32_t count = 0;
+    if (!get_u64(in, code) || !get_u32(in, count)) return index_check::truncated;
+    if (count == 0 || count > cursor.records_left || (!cursor.first && code <= cursor.last_code) ||
+        !code_fits_index(code, cursor.index_mode, cursor.kmer_span, cursor.seed_gap))
+        return index_check::damaged;
+    positions.clear();
+    uint32_t last = 0;
+    // Slices, so that a damaged count fails at the end of the stream.
+    while (positions.size() < count) {
+        size_t at = positions.size();
+        size_t slice = std::min<size_t>(count - at, size_t(1) << 16);
+        positions.resize(at + slice);
+        if (!get_bytes(in, positions.data() + at, 4 * slice)) return index_check::truncated;
+        for (size_t i = at; i < at + slice; ++i) {
+            uint32_t pos = load_u32(reinterpret_cast<const uint8_t*>(&positions[i]));
+            if (pos <= last || pos > static_cast<uint64_t>(cursor.genome_len)) return index_check::damaged;
+            positions[i] = last = pos;
+        }
+    }
+    cursor.first = false;
+    cursor.last_code = code;
+    cursor.records_left -= count;
+    --cursor.groups_left;
+    more = true;
+    return index_check::ok;
+}
+
+bool index_at_end(index_reader& in) {
+    uint8_t byte;
+    return !get_bytes(in, &byte, 1);
+}
+
+bool code_fits_index(uint64_t code, int32_t mode, int32_t kmer_span, int32_t seed_gap) {
+    auto below_bits = [](uint64_t c, int bits) { return bits >= 64 || c < (uint64_t(1) << bits); };
+    if (!spaced_mode(mode)) return below_bits(code, 2 * kmer_span);
+    int k = kmer_span - seed_gap;
+    bool spaced = (code >> (2 * k)) == 1;
+    if (mode == 3) return spaced || below_bits(code, 2 * k);
+    return spaced;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The k-mer index file: one gzip stream holding, little-endian and without
+// padding, the header, the packed genome, the sequence dictionary (by name),
+// the index parameters and the groups of positions of each distinct code.
+#include <zlib.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/packed_dna.h"
+#include "index/window_scanners.h"
+
+namespace global {
+constexpr int32_t MAGIC_INT = 314;
+constexpr int32_t HASH_VERSION = 6;
+}  // namespace global
+
+constexpr int32_t INDEX_PARAM_COUNT = 1;
+constexpr int32_t INDEX_BUCKET_BITS = 26;
+// Positions are 32-bit and 1-based.
+constexpr int64_t MAX_GENOME_LENGTH = 4294967294LL;
+
+// ---- Writing ----
+
+// Buffered gzip output; a failed write sticks, so callers check once at close.
+struct index_writer {
+    gzFile file = nullptr;
+    std::vector<uint8_t> buffer;
+    size_t used = 0;
+    bool failed = false;
+};
+
+// Creates or truncates `path` for gzip writing at zlib's default level.
+bool open_index_writer(index_writer& out, const std::string& path);
+void put_bytes(index_writer& out, const void* data, size_t size);
+void put_i32(index_writer& out, int32_t value);
+void put_u32(index_writer& out, uint32_t value);
+void put_i64(index_writer& out, int64_t value);
+void put_u64(index_writer& out, uint64_t value);
+// Flushes and closes; false when any write or the close failed.
+bool close_index_writer(index_writer& out);
+
+// Header, packed genome and the dictionary entries in name order.
+void write_index_genome(index_writer& out, int32_t mode, int64_t genome_len, const bit_DNA_t& genome,
+                        const std::map<std::string, int64_t>& seq_starts);
+// Number of distinct codes of records sorted by code.
+uint64_t count_groups(const std::vector<twoint3_hash>& sorted);
+// The index parameters and one group per distinct code of the sorted records.
+void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sorted, uint64_t groups,
+                         int32_t kmer_span, int32_t seed_gap, int32_t bucket_bits);
+
+// ---- Reading ----
+
+struct index_reader {
+    gzFile file = nullptr;
+    std::vector<uint8_t> buffer;
+    size_t at = 0;
+    size_t end = 0;
+};
+
+enum class index_open_status { ok, cannot_open, buffer_failure };
+enum class index_check {
+    ok,
+    wrong_format,       // magic number
+    wrong_version,      // format version
+    wrong_param_count,  // parameter count
+    truncated,          // the stream ended early or could not be read
+    damaged,            // a value that no index file can hold
+};
+
+struct index_header_t {
+    int32_t param_count = 0;
+    int32_t index_mode = 0;
+    int64_t genome_len = 0;
+    uint64_t bit_count = 0;
+    uint64_t byte_count = 0;
+};
+
+struct index_params_t {
+    uint64_t record_count = 0;
+    uint64_t group_count = 0;
+    int32_t kmer_span = 0;
+    int32_t seed_gap = 0;
+    int32_t bucket_bits = 0;
+};
+
+// Walks the groups and checks their order, counts and positions.
+struct index_group_cursor {
+    uint64_t groups_left = 0;
+    uint64_t records_left = 0;
+    uint64_t last_code = 0;
+    bool first = true;
+    int64_t genome_len = 0;
+    int32_t index_mode = 0;
+    int32_t kmer_span = 0;
+    int32_t seed_gap = 0;
+};
+
+// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes; after
+// a buffer failure the file is open and close_index_reader closes it. A file
+// that is not gzip data is read as it stands.
+index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size = 131072);
+void close_index_reader(index_reader& in);
+
+// Every reader below returns `truncated` when the stream ends early and
+// `damaged` for a value that `index` never writes (the checks guard the
+// reader's own allocations and the invariants a loader relies on).
+
+// Magic, version and parameter count, checked in that order.
+index_check read_index_preamble(index_reader& in, index_header_t& header);
+// Index mode, genome length, bit and byte counts and the packed bytes; the
+// genome's table pointer is left as it was.
+index_check read_index_genome(index_reader& in, index_header_t& header, bit_DNA_t& genome);
+// The dictionary entries in file (name) order.
+index_check read_index_dictionary(index_reader& in, const index_header_t& header,
+                                  std::vector<std::pair<std::string, int64_t>>& entries);
+index_check read_index_params(index_reader& in, const index_header_t& header, index_params_t& params);
+index_group_cursor start_index_groups(const index_header_t& header, const index_params_t& params);
+// The next group into `code` and `positions`; false in `more` after the last.
+index_check read_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
+                             std::vector<uint32_t>& positions);
+// True when the stream holds nothing after the last group.
+bool index_at_end(index_reader& in);
+
+// Whether `code` can be a record of an index with this mode, span and gap.
+bool code_fits_index(uint64_t code, int32_t mode, int32_t kmer_span, int32_t seed_gap);

@@ -93,7 +93,7 @@ int check_idx(command_args args) {
         std::cerr << "Usage: " << PROG_NAME << " check_idx <seq> <kmer_size>\n"
                   << "    seq       -- Read sequence\n"
                   << "    kmer_size -- k-mer size to analyze\n"
-                  << "Output the k-mers within a read that will be used for index mode 1" << std::endl;
+                  << "Output the k-mers within a read that will be used for index mode 1\n" << std::endl;
         return 3;
     }
     int k = strTo<int>(args[1]);
@@ -112,7 +112,7 @@ int check_idx(command_args args) {
 int index_depth(command_args args) {
     if (args.size() != 2) {
         std::cerr << "Usage: " << PROG_NAME << " index_depth <FASTQ file> <kmer_size>\n"
-                  << "Get depth for a FASTQ file" << std::endl;
+                  << "Get depth for a FASTQ file\n" << std::endl;
         return 3;
     }
     int k = strTo<int>(args[1]);

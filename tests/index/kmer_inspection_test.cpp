@@ -87,8 +87,8 @@ TEST(KmerInspection, Errors) {
     write_file(dir.file("g.fa"), ">s\nACGT\n");
     const std::string check_usage =
         "Usage: kelvora check_idx <seq> <kmer_size>\n    seq       -- Read sequence\n"
-        "    kmer_size -- k-mer size to analyze\nOutput the k-mers within a read that will be used for index mode 1\n";
-    const std::string depth_usage = "Usage: kelvora index_depth <FASTQ file> <kmer_size>\nGet depth for a FASTQ file\n";
+        "    kmer_size -- k-mer size to analyze\nOutput the k-mers within a read that will be used for index mode 1\n\n";
+    const std::string depth_usage = "Usage: kelvora index_depth <FASTQ file> <kmer_size>\nGet depth for a FASTQ file\n\n";
     struct failure {
         std::vector<std::string> words;
         std::string err;

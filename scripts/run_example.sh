@@ -12,3 +12,29 @@ rm -rf "$out" && mkdir -p "$out"
 
 echo "== the command listing"
 "$bin" || [ $? -eq 2 ]
+
+genome=$top/examples/lambda.fa
+run() { echo "+ kelvora $*" >&2; "$bin" "$@"; }
+
+echo "== index the example genome (k-mer size 12)"
+run index "$genome" 12 "$out/lambda.idx"
+
+echo "== mutate it and simulate reads from the mutated copy"
+run random_genome "$genome" 0.5 0.1 1 "$out/mutated"
+run single_reads "$out/mutated.fa" 100 2000 1 0 > "$out/single.fq"
+run pair_reads "$out/mutated.fa" 100 100 1000 1 300 30 0 "$out/pairs"
+
+echo "== summarise, trim, filter and sample the reads"
+run fastq_stats "$out/single.fq" > "$out/single.stats"
+cat "$out/single.stats"
+run fastq_trim 50 20 "$out/single.fq" > "$out/trimmed.fq"
+run fq_len_filter 100 "$out/long" "$out/pairs_1.fq" "$out/pairs_2.fq"
+run sample_reads 10 "$out/sample" "$out/single.fq"
+
+echo "== align one read against the start of the genome with the kernel command"
+read_seq=$(sed -n 2p "$genome" | cut -c 5-44 | sed "s/^\(.\{20\}\)./\1T/")
+ref_seq=$(sed -n 2p "$genome")
+run all_sw "$ref_seq" "$read_seq" 5 5 15 40 2 5 15 40 2 0
+
+echo "== done: outputs are in $out"
+ls -l "$out"

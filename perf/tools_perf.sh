@@ -2,8 +2,9 @@
 # Throughput of the read-file utilities on a generated FASTQ of about 2 GB,
 # plain and gzip, with `wc -l` and `zcat | wc -l` timed in the same run.
 #   bash perf/tools_perf.sh [KELVORA_BINARY] [SIZE_MB]
-# Each tool group's runs live in perf/tools_*_perf.sh, sourced here; they use
-# time_run, $PLAIN, $GZ, $KELVORA and $WORK. Output goes to /dev/null.
+# The runs of subseq, raw2fasta, merge_sam, qual_convert, fastq_trim and fastq_stats
+# live in perf/tools_a_perf.sh, sourced here (they use time_run, $PLAIN, $GZ,
+# $KELVORA and $WORK; output goes to /dev/null); perf/tools_b_perf.sh runs the rest.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 KELVORA=${1:-$top/build/release/kelvora}
@@ -50,8 +51,8 @@ time_run() {
 cat "$PLAIN" >/dev/null  # warm the page cache
 time_run "wc -l (plain)" wc -l "$PLAIN"
 time_run "zcat | wc -l (gzip)" sh -c 'zcat "$0" | wc -l' "$GZ"
-for part in "$top"/perf/tools_*_perf.sh; do
-    [ -e "$part" ] || continue
-    # shellcheck source=/dev/null
-    source "$part"
-done
+# shellcheck source=/dev/null
+source "$top/perf/tools_a_perf.sh"
+# The filters and sample_reads have a script of their own, with its own yardsticks.
+echo "== fq_len_filter, fastq_filter, sample_reads"
+bash "$top/perf/tools_b_perf.sh" "$KELVORA" "$size_mb"

@@ -55,7 +55,7 @@ int flag_of(const sam_record_t& rec) { return word_to_int(rec.field(1)) & 0xFFFF
 }  // namespace
 
 bool check_pair_kernel(qname_group_t& group, const coordinate_map& map, int wiggle, int min_mapq, int min_len,
-                       text_sink_t& wrong_fq, text_sink_t& wrong_sam, check_counts_t& counts, int& line_count,
+                       output_file_t& wrong_fq, output_file_t& wrong_sam, check_counts_t& counts, int& line_count,
                        bool has_map) {
     line_count = 0;
     group_judgement_t judged;

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/file_system.h"
+#include "common/output_file.h"
 #include "common/read_file.h"
 #include "common/string_utils.h"
-#include "tools/read_output.h"
+#include "tools/append_read.h"
+#include "tools/fastq_input.h"
 
 namespace {
 
@@ -68,11 +71,11 @@ bool keeps(const filter_rule_t& rule, const fast_t* recs, int ends) {
 }
 
 // Flushes and closes every open output; reports each that could not be written.
-bool close_outputs(read_output_t* outs, int count) {
+bool close_outputs(output_file_t* outs, int count) {
     bool ok = true;
     for (int i = 0; i < count; ++i) {
-        if (outs[i].file == nullptr) continue;
-        if (!close_read_output(outs[i])) {
+        if (outs[i].fp == nullptr) continue;
+        if (!close_output_file(outs[i])) {
             std::cerr << MSG_CANNOT_WRITE << outs[i].name << "\n";
             ok = false;
         }
@@ -81,7 +84,7 @@ bool close_outputs(read_output_t* outs, int count) {
 }
 
 // Closes the outputs, keeping the records written so far, and returns the status.
-int end_run(read_output_t* outs, int count, int status) {
+int end_run(output_file_t* outs, int count, int status) {
     bool ok = close_outputs(outs, count);
     if (!ok && status == 0) status = 1;
     return status;
@@ -119,9 +122,9 @@ int run_filter(const filter_rule_t& rule, const std::string& prefix, const std::
             }
         }
     }
-    read_output_t outs[4];
+    output_file_t outs[4];
     for (int i = 0; i < out_count; ++i) {
-        if (!open_read_output(outs[i], out_names[i])) {
+        if (!open_output_file(outs[i], out_names[i])) {
             std::cerr << MSG_CANNOT_OPEN << out_names[i] << "\n";
             return end_run(outs, i, 1);
         }
@@ -167,7 +170,7 @@ int run_filter(const filter_rule_t& rule, const std::string& prefix, const std::
         }
         const int side = keeps(rule, recs, ends) ? 0 : 1;
         for (int e = 0; e < ends; ++e) {
-            read_output_t& out = outs[2 * e + side];
+            output_file_t& out = outs[2 * e + side];
             // The failed file is reported when it is closed.
             if (!append_read(out, recs[e], suffixes[e])) return end_run(outs, out_count, 1);
         }

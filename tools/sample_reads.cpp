@@ -5,9 +5,12 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/file_system.h"
+#include "common/output_file.h"
 #include "common/read_file.h"
 #include "common/string_utils.h"
-#include "tools/read_output.h"
+#include "tools/append_read.h"
+#include "tools/fastq_input.h"
 
 namespace {
 
@@ -29,10 +32,10 @@ const char* const MSG_CANNOT_WRITE = "Error: cannot write: ";
 const char* const MSG_OUTPUT_IS_INPUT = "Error: output file is an input file: ";
 
 // Closes every open output, reporting each that could not be written; the status to return.
-int end_run(read_output_t* outs, int count, int status) {
+int end_run(output_file_t* outs, int count, int status) {
     for (int i = 0; i < count; ++i) {
-        if (outs[i].file == nullptr) continue;
-        if (!close_read_output(outs[i])) {
+        if (outs[i].fp == nullptr) continue;
+        if (!close_output_file(outs[i])) {
             std::cerr << MSG_CANNOT_WRITE << outs[i].name << "\n";
             if (status == 0) status = 1;
         }
@@ -94,9 +97,9 @@ int sample_reads(command_args args) {
             }
         }
     }
-    read_output_t outs[2];
+    output_file_t outs[2];
     for (int i = 0; i < ends; ++i) {
-        if (!open_read_output(outs[i], out_names[i])) {
+        if (!open_output_file(outs[i], out_names[i])) {
             std::cerr << MSG_CANNOT_OPEN << out_names[i] << "\n";
             return end_run(outs, i, 1);
         }
@@ -151,7 +154,7 @@ int sample_reads(command_args args) {
             return end_run(outs, ends, status);
         }
         readers[e].close();
-        if (!close_read_output(outs[e])) {
+        if (!close_output_file(outs[e])) {
             std::cerr << MSG_CANNOT_WRITE << outs[e].name << "\n";
             return end_run(outs, ends, 1);
         }

@@ -127,22 +127,14 @@ bool check_single_kernel(qname_group_t& group, const coordinate_map& map, int wi
 }
 
 int check_single(command_args args) {
-    if (args.size() != 5 && args.size() != 6) {
+    checker_setup_t setup;
+    int wiggle = 0;
+    size_t first_own = 0;
+    if (!read_checker_args(args, 0, setup, wiggle, first_own)) {
         print_usage();
         return 3;
     }
-    checker_setup_t setup;
-    size_t w = 0;
-    if (args.size() == 6) {
-        setup.has_map = true;
-        setup.map_path = args[w++];
-    }
-    setup.sam_path = args[w];
-    const int wiggle = strTo<int>(args[w + 1]);
-    setup.total = strTo<unsigned long long>(args[w + 2]);
-    const int min_mapq = strTo<int>(args[w + 3]);
-    setup.min_mapq = min_mapq;
-    setup.prefix = args[w + 4];
+    const int min_mapq = setup.min_mapq;
     setup.print_lengths = true;
     setup.cut_qname = false;
     return run_checker(setup, [wiggle, min_mapq](qname_group_t& group, checker_state_t& s, int& line_count) {

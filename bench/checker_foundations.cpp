@@ -254,6 +254,24 @@ bool finish_output(output_file_t& file, const char* message) {
 
 }  // namespace
 
+bool read_checker_args(const command_args& args, size_t own, checker_setup_t& setup, int& wiggle,
+                       size_t& first_own) {
+    const size_t plain = 5 + own;
+    if (args.size() != plain && args.size() != plain + 1) return false;
+    size_t w = 0;
+    if (args.size() == plain + 1) {
+        setup.has_map = true;
+        setup.map_path = args[w++];
+    }
+    setup.sam_path = args[w];
+    wiggle = strTo<int>(args[w + 1]);
+    setup.total = strTo<unsigned long long>(args[w + 2]);
+    setup.min_mapq = strTo<int>(args[w + 3]);
+    first_own = w + 4;
+    setup.prefix = args[w + 4 + own];
+    return true;
+}
+
 int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
     static const char* const FQ_MESSAGE = "Could not write to fq file: ";
     static const char* const SAM_MESSAGE = "Could not write to out sam file: ";

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/command.h"
 #include "common/line_reader.h"
 #include "common/output_file.h"
 
@@ -104,6 +105,12 @@ struct checker_state_t {
     output_file_t wrong_fq, wrong_sam, err;
     check_counts_t counts;
 };
+
+// Reads "[map_file] <sam_file> <wiggle_bp> <count> <min_mapq> <own words> <output_prefix>",
+// where the `own` words belong to the checker and start at args[first_own]. False when
+// the word count fits neither form (with or without the map file).
+bool read_checker_args(const command_args& args, size_t own, checker_setup_t& setup, int& wiggle,
+                       size_t& first_own);
 
 using checker_kernel = std::function<bool(qname_group_t& group, checker_state_t& state, int& line_count)>;
 

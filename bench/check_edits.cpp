@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -10,8 +9,9 @@
 #include <vector>
 
 #include "bench/text_fields.h"
-#include "bench/text_io.h"
 #include "common/constants.h"
+#include "common/line_reader.h"
+#include "common/output_file.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -50,12 +50,11 @@ struct edit_counts_t {
 struct output_t {
     std::string path;
     const char* message;
-    std::ofstream file;
-    text_sink_t sink;
+    output_file_t file;  // a failed write is reported when it is closed
 };
 
 bool read_edits(line_reader_t& in, const std::string& path, truth_map& snps, truth_map& indels) {
-    std::string line;
+    std::string_view line;
     std::vector<std::string_view> words;
     uint64_t line_number = 0;
     while (next_line(in, line)) {
@@ -139,8 +138,9 @@ struct limits_t {
 };
 
 bool score_vcf(line_reader_t& in, const std::string& path, const limits_t& lim, truth_map& snps,
-               truth_map& indels, text_sink_t& wrong_snp, text_sink_t& wrong_indel, edit_counts_t& counts) {
-    std::string line, scratch;
+               truth_map& indels, output_file_t& wrong_snp, output_file_t& wrong_indel, edit_counts_t& counts) {
+    std::string_view line;
+    std::string scratch;
     std::vector<std::string_view> words;
     uint64_t line_number = 0;
     while (next_line(in, line)) {
@@ -177,10 +177,10 @@ bool score_vcf(line_reader_t& in, const std::string& path, const limits_t& lim, 
             if (score_call(it->second, pos, snp ? lim.wiggle_snp : lim.wiggle_indel)) {
                 ++(snp ? counts.snp_correct : counts.indel_correct);
             } else {
-                text_sink_t& wrong = snp ? wrong_snp : wrong_indel;
+                output_file_t& wrong = snp ? wrong_snp : wrong_indel;
                 wrong.buffer += text;
                 wrong.buffer += '\n';
-                sink_flush_if_full(wrong);
+                flush_output_chunk(wrong);
             }
         }
         ++(snp ? counts.snp_calls : counts.indel_calls);
@@ -192,7 +192,7 @@ bool score_vcf(line_reader_t& in, const std::string& path, const limits_t& lim, 
     return true;
 }
 
-void write_missed(const truth_map& truth, text_sink_t& missed, int64_t& real, int64_t& found) {
+void write_missed(const truth_map& truth, output_file_t& missed, int64_t& real, int64_t& found) {
     for (const auto& sequence : truth) {
         for (const edit_t& e : sequence.second) {
             ++real;
@@ -201,7 +201,7 @@ void write_missed(const truth_map& truth, text_sink_t& missed, int64_t& real, in
             } else {
                 missed.buffer += e.line;
                 missed.buffer += '\n';
-                sink_flush_if_full(missed);
+                flush_output_chunk(missed);
             }
         }
     }
@@ -233,18 +233,16 @@ int check_edits(command_args args) {
     }
     const std::string& prefix = args[6];
     output_t outputs[4] = {
-        {prefix + ".missed", "ERROR could not write missed SNP file: ", {}, {}},
-        {prefix + ".wrong_snp", "ERROR could not write wrong SNP file: ", {}, {}},
-        {prefix + ".missed_indel", "ERROR could not write missed indel file: ", {}, {}},
-        {prefix + ".wrong_indel", "ERROR could not write wrong indel file: ", {}, {}},
+        {prefix + ".missed", "ERROR could not write missed SNP file: ", {}},
+        {prefix + ".wrong_snp", "ERROR could not write wrong SNP file: ", {}},
+        {prefix + ".missed_indel", "ERROR could not write missed indel file: ", {}},
+        {prefix + ".wrong_indel", "ERROR could not write wrong indel file: ", {}},
     };
     for (output_t& o : outputs) {
-        o.file.open(o.path, std::ios::binary | std::ios::trunc);
-        if (!o.file) {
+        if (!open_output_file(o.file, o.path)) {
             std::cerr << o.message << o.path << "\n";
             return 1;
         }
-        o.sink.out = &o.file;
     }
     line_reader_t edits_in, vcf_in;
     if (!open_line_reader(edits_in, args[0])) {
@@ -283,16 +281,14 @@ int check_edits(command_args args) {
     if (!read_edits(edits_in, args[0], snps, indels)) return 1;
     std::cerr << "Reading VCF file... \n";
     edit_counts_t counts;
-    if (!score_vcf(vcf_in, args[1], lim, snps, indels, outputs[1].sink, outputs[3].sink, counts)) return 1;
-    write_missed(snps, outputs[0].sink, counts.real_snps, counts.real_snps_found);
-    write_missed(indels, outputs[2].sink, counts.real_indels, counts.real_indels_found);
+    if (!score_vcf(vcf_in, args[1], lim, snps, indels, outputs[1].file, outputs[3].file, counts)) return 1;
+    write_missed(snps, outputs[0].file, counts.real_snps, counts.real_snps_found);
+    write_missed(indels, outputs[2].file, counts.real_indels, counts.real_indels_found);
     print_statistics(std::cout, lim.qual_limit, counts);
 
     int status = 0;
     for (output_t& o : outputs) {
-        sink_flush(o.sink);
-        o.file.close();
-        if (o.sink.failed || o.file.fail()) {
+        if (!close_output_file(o.file)) {
             std::cerr << o.message << o.path << "\n";
             status = 1;
         }

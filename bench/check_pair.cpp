@@ -55,7 +55,7 @@ int flag_of(const sam_record_t& rec) { return word_to_int(rec.field(1)) & 0xFFFF
 }  // namespace
 
 bool check_pair_kernel(qname_group_t& group, const coordinate_map& map, int wiggle, int min_mapq, int min_len,
-                       text_sink_t& wrong_fq, text_sink_t& wrong_sam, check_counts_t& counts, int& line_count,
+                       output_file_t& wrong_fq, output_file_t& wrong_sam, check_counts_t& counts, int& line_count,
                        bool has_map) {
     line_count = 0;
     group_judgement_t judged;
@@ -123,23 +123,15 @@ bool check_pair_kernel(qname_group_t& group, const coordinate_map& map, int wigg
 }
 
 int check_pair(command_args args) {
-    if (args.size() != 6 && args.size() != 7) {
+    checker_setup_t setup;
+    int wiggle = 0;
+    size_t first_own = 0;
+    if (!read_checker_args(args, 1, setup, wiggle, first_own)) {
         print_usage();
         return 3;
     }
-    checker_setup_t setup;
-    size_t w = 0;
-    if (args.size() == 7) {
-        setup.has_map = true;
-        setup.map_path = args[w++];
-    }
-    setup.sam_path = args[w];
-    const int wiggle = strTo<int>(args[w + 1]);
-    setup.total = strTo<unsigned long long>(args[w + 2]);
-    const int min_mapq = strTo<int>(args[w + 3]);
-    const int min_len = strTo<int>(args[w + 4]);
-    setup.min_mapq = min_mapq;
-    setup.prefix = args[w + 5];
+    const int min_mapq = setup.min_mapq;
+    const int min_len = strTo<int>(args[first_own]);
     setup.print_lengths = false;
     setup.cut_qname = true;
     return run_checker(setup, [=](qname_group_t& group, checker_state_t& s, int& line_count) {

@@ -70,7 +70,7 @@ void append_err_line(std::string& out, bool correct, int mapq, const single_tags
     out += correct ? '0' : '1';
     for (int v : {mapq, t.hits1, t.xm, t.xo, t.xg, t.xd, t.xl, t.xr}) {
         out += '\t';
-        append_number(out, v);
+        append_decimal(out, v);
     }
     out += '\n';
 }
@@ -78,7 +78,7 @@ void append_err_line(std::string& out, bool correct, int mapq, const single_tags
 }  // namespace
 
 bool check_single_kernel(qname_group_t& group, const coordinate_map& map, int wiggle, int min_mapq,
-                         text_sink_t& wrong_fq, text_sink_t& wrong_sam, text_sink_t& err, check_counts_t& counts,
+                         output_file_t& wrong_fq, output_file_t& wrong_sam, output_file_t& err, check_counts_t& counts,
                          int& line_count, bool has_map) {
     line_count = 0;
     group_judgement_t judged;
@@ -118,7 +118,7 @@ bool check_single_kernel(qname_group_t& group, const coordinate_map& map, int wi
     if (line_count >= 2) judged.multi = true;
     if (line_count == 1 && !judged.multi && judged.mapped) {
         append_err_line(err.buffer, judged.correct, word_to_int(group[0].field(4)), tags_of(group[0]));
-        sink_flush_if_full(err);
+        flush_output_chunk(err);
         if (!judged.correct) write_wrong_read(group, wrong_sam, wrong_fq);
     }
     group.clear();
@@ -127,22 +127,14 @@ bool check_single_kernel(qname_group_t& group, const coordinate_map& map, int wi
 }
 
 int check_single(command_args args) {
-    if (args.size() != 5 && args.size() != 6) {
+    checker_setup_t setup;
+    int wiggle = 0;
+    size_t first_own = 0;
+    if (!read_checker_args(args, 0, setup, wiggle, first_own)) {
         print_usage();
         return 3;
     }
-    checker_setup_t setup;
-    size_t w = 0;
-    if (args.size() == 6) {
-        setup.has_map = true;
-        setup.map_path = args[w++];
-    }
-    setup.sam_path = args[w];
-    const int wiggle = strTo<int>(args[w + 1]);
-    setup.total = strTo<unsigned long long>(args[w + 2]);
-    const int min_mapq = strTo<int>(args[w + 3]);
-    setup.min_mapq = min_mapq;
-    setup.prefix = args[w + 4];
+    const int min_mapq = setup.min_mapq;
     setup.print_lengths = true;
     setup.cut_qname = false;
     return run_checker(setup, [wiggle, min_mapq](qname_group_t& group, checker_state_t& s, int& line_count) {

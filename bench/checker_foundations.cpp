@@ -1,6 +1,7 @@
 #include "bench/checker_foundations.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 
 #include "bench/text_fields.h"
@@ -194,7 +195,7 @@ const std::vector<uint32_t>* find_reference(const coordinate_map& map, std::stri
     return nullptr;
 }
 
-void write_wrong_read(const qname_group_t& group, text_sink_t& wrong_sam, text_sink_t& wrong_fq) {
+void write_wrong_read(const qname_group_t& group, output_file_t& wrong_sam, output_file_t& wrong_fq) {
     for (size_t r = 0; r < group.size; ++r) {
         const sam_record_t& rec = group[r];
         for (size_t f = 0; f < rec.field_count(); ++f) {
@@ -211,8 +212,8 @@ void write_wrong_read(const qname_group_t& group, text_sink_t& wrong_sam, text_s
         fq += rec.field(10);
         fq += '\n';
     }
-    sink_flush_if_full(wrong_sam);
-    sink_flush_if_full(wrong_fq);
+    flush_output_chunk(wrong_sam);
+    flush_output_chunk(wrong_fq);
 }
 
 void print_check_statistics(std::ostream& out, uint64_t total, const check_counts_t& c, int min_mapq,
@@ -238,23 +239,38 @@ void print_check_statistics(std::ostream& out, uint64_t total, const check_count
 
 namespace {
 
-bool create_output(std::ofstream& file, const std::string& path, const char* message) {
-    file.open(path, std::ios::binary | std::ios::trunc);
-    if (file) return true;
+bool create_output(output_file_t& file, const std::string& path, const char* message) {
+    if (open_output_file(file, path)) return true;
     std::cerr << message << path << "\n";
     return false;
 }
 
 // Hands the rest of the buffer to the file and closes it; false (reported) on any failure.
-bool finish_output(text_sink_t& sink, std::ofstream& file, const std::string& path, const char* message) {
-    sink_flush(sink);
-    file.close();
-    if (!sink.failed && !file.fail()) return true;
-    std::cerr << message << path << "\n";
+bool finish_output(output_file_t& file, const char* message) {
+    if (close_output_file(file)) return true;
+    std::cerr << message << file.name << "\n";
     return false;
 }
 
 }  // namespace
+
+bool read_checker_args(const command_args& args, size_t own, checker_setup_t& setup, int& wiggle,
+                       size_t& first_own) {
+    const size_t plain = 5 + own;
+    if (args.size() != plain && args.size() != plain + 1) return false;
+    size_t w = 0;
+    if (args.size() == plain + 1) {
+        setup.has_map = true;
+        setup.map_path = args[w++];
+    }
+    setup.sam_path = args[w];
+    wiggle = strTo<int>(args[w + 1]);
+    setup.total = strTo<unsigned long long>(args[w + 2]);
+    setup.min_mapq = strTo<int>(args[w + 3]);
+    first_own = w + 4;
+    setup.prefix = args[w + 4 + own];
+    return true;
+}
 
 int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
     static const char* const FQ_MESSAGE = "Could not write to fq file: ";
@@ -279,13 +295,9 @@ int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
     const std::string fq_path = setup.prefix + "_wrong.fq";
     const std::string sam_path = setup.prefix + "_wrong.sam";
     const std::string err_path = setup.prefix + ".err";
-    std::ofstream fq_file, sam_file, err_file;
-    if (!create_output(fq_file, fq_path, FQ_MESSAGE)) return 1;
-    if (!create_output(sam_file, sam_path, SAM_MESSAGE)) return 1;
-    if (!create_output(err_file, err_path, ERR_MESSAGE)) return 1;
-    state.wrong_fq.out = &fq_file;
-    state.wrong_sam.out = &sam_file;
-    state.err.out = &err_file;
+    if (!create_output(state.wrong_fq, fq_path, FQ_MESSAGE)) return 1;
+    if (!create_output(state.wrong_sam, sam_path, SAM_MESSAGE)) return 1;
+    if (!create_output(state.err, err_path, ERR_MESSAGE)) return 1;
 
     if (state.has_map && !load_coordinate_map(map_file, state.map, setup.print_lengths)) return 1;
 
@@ -296,8 +308,8 @@ int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
         total_alignments);
     if (read_all) print_check_statistics(std::cout, setup.total, state.counts, setup.min_mapq, total_alignments);
 
-    bool written = finish_output(state.wrong_fq, fq_file, fq_path, FQ_MESSAGE);
-    written = finish_output(state.wrong_sam, sam_file, sam_path, SAM_MESSAGE) && written;
-    written = finish_output(state.err, err_file, err_path, ERR_MESSAGE) && written;
+    bool written = finish_output(state.wrong_fq, FQ_MESSAGE);
+    written = finish_output(state.wrong_sam, SAM_MESSAGE) && written;
+    written = finish_output(state.err, ERR_MESSAGE) && written;
     return read_all && written ? 0 : 1;
 }

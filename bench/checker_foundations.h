@@ -3,7 +3,6 @@
 // from a genome map file, SAM records cut into QNAME groups, the position
 // tests, the wrong-read output and the statistics lines.
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <istream>
 #include <map>
@@ -13,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/text_io.h"
+#include "common/command.h"
+#include "common/line_reader.h"
+#include "common/output_file.h"
 
 // Sequence name -> mutated position of every input base (0 for a deleted base).
 using coordinate_map = std::map<std::string, std::vector<uint32_t>, std::less<>>;
@@ -79,7 +80,8 @@ bool map_wiggle_test(const std::vector<uint32_t>& values, int64_t pos, int64_t t
 // in map: " and the name to standard error.
 const std::vector<uint32_t>* find_reference(const coordinate_map& map, std::string_view name);
 
-void write_wrong_read(const qname_group_t& group, text_sink_t& wrong_sam, text_sink_t& wrong_fq);
+// A failed write is reported when the file is closed.
+void write_wrong_read(const qname_group_t& group, output_file_t& wrong_sam, output_file_t& wrong_fq);
 
 void print_check_statistics(std::ostream& out, uint64_t total, const check_counts_t& counts, int min_mapq,
                             int64_t total_alignments);
@@ -100,9 +102,15 @@ struct checker_setup_t {
 struct checker_state_t {
     coordinate_map map;
     bool has_map = false;
-    text_sink_t wrong_fq, wrong_sam, err;
+    output_file_t wrong_fq, wrong_sam, err;
     check_counts_t counts;
 };
+
+// Reads "[map_file] <sam_file> <wiggle_bp> <count> <min_mapq> <own words> <output_prefix>",
+// where the `own` words belong to the checker and start at args[first_own]. False when
+// the word count fits neither form (with or without the map file).
+bool read_checker_args(const command_args& args, size_t own, checker_setup_t& setup, int& wiggle,
+                       size_t& first_own);
 
 using checker_kernel = std::function<bool(qname_group_t& group, checker_state_t& state, int& line_count)>;
 

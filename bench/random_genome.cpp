@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <iostream>
 
-#include "bench/output_file.h"
 #include "bench/simulation_steps.h"
 #include "bench/truth_formats.h"
 #include "common/bases.h"
 #include "common/constants.h"
 #include "common/mt_random.h"
+#include "common/output_file.h"
 #include "common/string_utils.h"
 
 namespace {

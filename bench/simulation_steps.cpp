@@ -52,6 +52,20 @@ int load_genome(std::ifstream& in, sim_genome_t& genome) {
     return 0;
 }
 
+int load_read_genome(const std::string& path, int64_t window_len, bool need_window, sim_genome_t& genome,
+                     std::vector<seq_start_t>& table) {
+    std::ifstream in;
+    if (int status = open_genome_file(path, in)) return status;
+    if (int status = load_genome(in, genome)) return status;
+    table = build_start_table(genome);
+    if (need_window && !has_acgt_window(table, window_len)) {
+        std::cerr << "ERROR: The genome holds no window of " << window_len
+                  << " bases of A, C, G and T only, so no read can be drawn\n";
+        return 3;
+    }
+    return 0;
+}
+
 std::vector<seq_start_t> build_start_table(const sim_genome_t& genome) {
     std::vector<seq_start_t> table;
     for (const auto& entry : genome.starts) {

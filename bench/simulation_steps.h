@@ -33,6 +33,11 @@ struct window_t {
 int open_genome_file(const std::string& path, std::ifstream& in);
 // Reads the genome and reports its length; the reader's status on failure.
 int load_genome(std::ifstream& in, sim_genome_t& genome);
+// The genome of a single-end simulator, opened, loaded and tabled. When
+// `need_window`, it must hold a window of `window_len` A, C, G and T bases, or
+// no read could ever be drawn. 0, or the status of the reported failure.
+int load_read_genome(const std::string& path, int64_t window_len, bool need_window, sim_genome_t& genome,
+                     std::vector<seq_start_t>& table);
 // Rows in ascending start. Empty sequences are left out: they share their start
 // with the next sequence and would otherwise hide it from every placement.
 std::vector<seq_start_t> build_start_table(const sim_genome_t& genome);

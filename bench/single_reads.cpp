@@ -2,12 +2,12 @@
 
 #include <iostream>
 
-#include "bench/output_file.h"
 #include "bench/simulation_steps.h"
 #include "bench/truth_formats.h"
 #include "common/bases.h"
 #include "common/constants.h"
 #include "common/mt_random.h"
+#include "common/output_file.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -77,19 +77,13 @@ int single_reads(command_args args) {
         return 3;
     }
 
-    std::ifstream genome_in;
-    if (int status = open_genome_file(args[0], genome_in)) return status;
-    MT_random rng;
-    sim_genome_t genome;
-    if (int status = load_genome(genome_in, genome)) return status;
-    const std::vector<seq_start_t> table = build_start_table(genome);
     const int64_t window_len = 2 * static_cast<int64_t>(read_len);
+    sim_genome_t genome;
+    std::vector<seq_start_t> table;
     // Every read is random when p_un >= 1; otherwise some window must exist or no attempt could succeed.
-    if (num_reads > 0 && p_un < 1.0 && !has_acgt_window(table, window_len)) {
-        std::cerr << "ERROR: The genome holds no window of " << window_len
-                  << " bases of A, C, G and T only, so no read can be drawn\n";
-        return 3;
-    }
+    if (int status = load_read_genome(args[0], window_len, num_reads > 0 && p_un < 1.0, genome, table))
+        return status;
+    MT_random rng;
     const std::string quality = quality_text(read_len);
     const bool count_substitutions = p_mm >= 0.0 && p_mm <= 1.0;
 

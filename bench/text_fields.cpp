@@ -1,6 +1,5 @@
 #include "bench/text_fields.h"
 
-#include <charconv>
 #include <limits>
 
 static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -44,13 +43,6 @@ bool nth_field(std::string_view text, char delimiter, size_t index, std::string_
     return false;
 }
 
-std::string_view trimmed(std::string_view text) {
-    size_t lo = 0, hi = text.size();
-    while (lo < hi && is_space(text[lo])) ++lo;
-    while (hi > lo && is_space(text[hi - 1])) --hi;
-    return text.substr(lo, hi - lo);
-}
-
 int64_t word_to_int64(std::string_view word) {
     size_t i = 0;
     while (i < word.size() && is_space(word[i])) ++i;
@@ -76,10 +68,4 @@ int word_to_int(std::string_view word) {
     if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     return static_cast<int>(v);
-}
-
-void append_number(std::string& out, int64_t value) {
-    char digits[24];
-    auto res = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, res.ptr);
 }

@@ -16,13 +16,7 @@ void split_words(std::string_view text, std::vector<std::string_view>& words);
 // the text has more than `index` fields.
 bool nth_field(std::string_view text, char delimiter, size_t index, std::string_view& field);
 
-// The text with white space removed at both ends (trim2 rules).
-std::string_view trimmed(std::string_view text);
-
 // strTo<int64_t> and strTo<int> of the text: leading white space skipped, an
 // optional sign, the longest run of digits; out-of-range values saturate.
 int64_t word_to_int64(std::string_view word);
 int word_to_int(std::string_view word);
-
-// Decimal text of a number appended to a buffer.
-void append_number(std::string& out, int64_t value);

@@ -1,18 +1,6 @@
 #include "bench/truth_formats.h"
 
-#include <charconv>
-
-void append_decimal(std::string& out, int64_t value) {
-    char text[24];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
-}
-
-void append_decimal_u(std::string& out, uint64_t value) {
-    char text[24];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
-}
+#include "common/string_utils.h"
 
 void append_single_read_name(std::string& out, int64_t number, const std::string& seq_name, int64_t position,
                              int64_t count, int strand) {

@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-// Decimal text of a signed number, without padding.
-void append_decimal(std::string& out, int64_t value);
-void append_decimal_u(std::string& out, uint64_t value);
-
 // number;name:position;count;strand
 void append_single_read_name(std::string& out, int64_t number, const std::string& seq_name, int64_t position,
                              int64_t count, int strand);

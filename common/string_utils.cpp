@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 template int strTo<int>(std::string);
 template double strTo<double>(std::string);
@@ -10,6 +11,16 @@ template float strTo<float>(std::string);
 
 std::string toStr(int value) { return std::to_string(value); }
 std::string toStr(unsigned int value) { return std::to_string(value); }
+
+void append_decimal(std::string& out, int64_t value) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void append_decimal_u(std::string& out, uint64_t value) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
 void compleseq(std::string& dna) {
     std::reverse(dna.begin(), dna.end());
@@ -45,6 +56,15 @@ void rtrim(std::string& text) {
 void trim2(std::string& text) {
     ltrim(text);
     rtrim(text);
+}
+
+std::string_view trimmed(std::string_view text) {
+    // The C-locale set spelled out: this runs on every line of large inputs.
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t lo = 0, hi = text.size();
+    while (lo < hi && blank(text[lo])) ++lo;
+    while (hi > lo && blank(text[hi - 1])) --hi;
+    return text.substr(lo, hi - lo);
 }
 
 std::string str_toupper(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Number from a word by formatted stream extraction: leading white space is
@@ -22,12 +23,18 @@ extern template float strTo<float>(std::string);
 std::string toStr(int value);
 std::string toStr(unsigned int value);
 
+// Decimal text of a number appended to a buffer, without padding.
+void append_decimal(std::string& out, int64_t value);
+void append_decimal_u(std::string& out, uint64_t value);
+
 // Reverse complement in place; bytes other than ACGTacgt only move.
 void compleseq(std::string& dna);
 
 void ltrim(std::string& text);
 void rtrim(std::string& text);
 void trim2(std::string& text);
+// The text with white space removed at both ends (trim2 rules), without a copy.
+std::string_view trimmed(std::string_view text);
 std::string str_toupper(const std::string& text);
 
 // -1 for different lengths, else the number of differing positions.

@@ -1,7 +1,5 @@
 #include "index/index_command.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "common/constants.h"
+#include "common/file_system.h"
 #include "common/genome_reader.h"
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
@@ -129,13 +128,6 @@ void write_histogram(const std::vector<twoint3_hash>& sorted) {
         if (groups_in_class[c] != 0) std::cerr << c << ":" << std::pow(2.0, c) << "," << groups_in_class[c] << "\n";
 }
 
-// Truncating the output must never destroy the genome about to be read.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 int write_failed(const std::string& name) {
     std::cerr << "Error writing hash file: " << name << "\n";
     return 1;
@@ -229,7 +221,8 @@ int index(command_args args) {
         std::cerr << "Could not open genome file: " << opt.genome_file << std::endl;
         return 1;
     }
-    if (same_file(opt.genome_file, opt.output_file)) {
+    // Truncating the output must never destroy the genome about to be read.
+    if (same_file(identify_file(opt.genome_file), identify_file(opt.output_file))) {
         std::cerr << "ERROR: output file is the genome file: " << opt.output_file << "\n";
         return 1;
     }

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <iostream>
 
+bool can_open_for_reading(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
 bool open_fastq_input(fast& reader, const std::string& path) {
-    // The reader reports nothing when a file will not open, so probe it first.
-    FILE* probe = std::fopen(path.c_str(), "r");
-    if (probe != nullptr) {
-        std::fclose(probe);
+    if (can_open_for_reading(path)) {
         reader.trim_name = false;
         reader.open(path);
         if (reader.is_open) return true;

@@ -9,7 +9,6 @@
 #include "common/constants.h"
 #include "common/string_utils.h"
 #include "tools/fastq_input.h"
-#include "tools/stdout_buffer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/output_file.h"
 #include "common/string_utils.h"
 #include "tools/fastq_input.h"
-#include "tools/stdout_buffer.h"
 
 namespace {
 
@@ -48,29 +48,30 @@ int fastq_trim(command_args args) {
     const int32_t threshold = strTo<int>(args[1]);
     fast reader;
     if (!open_fastq_input(reader, args[2])) return 3;
-    stdout_buffer out;
+    output_file_t out;
+    use_standard_output(out);
     fast_t rec;
     while (reader.get_next_record(rec)) {
         if (!rec.is_fastq) {
-            if (!finish_stdout(out)) return 3;
+            if (!close_output_file(out)) return 3;
             std::cerr << "Error: not FASTQ file: " << rec.name << "\n";
             return 2;
         }
-        out.text += '@';
-        out.text += rec.name;
+        out.buffer += '@';
+        out.buffer += rec.name;
         if (threshold <= 0) {
-            out.text += "\nN\n+\n#\n";
+            out.buffer += "\nN\n+\n#\n";
         } else {
             const size_t kept = trimmed_length(rec.qual, min_len, threshold);
-            out.text += '\n';
-            out.text.append(rec.seq, 0, kept);
-            out.text += "\n+\n";
-            out.text.append(rec.qual, 0, kept);
-            out.text += '\n';
+            out.buffer += '\n';
+            out.buffer.append(rec.seq, 0, kept);
+            out.buffer += "\n+\n";
+            out.buffer.append(rec.qual, 0, kept);
+            out.buffer += '\n';
         }
-        if (!flush_stdout_when_full(out)) return 3;
+        if (!flush_output_chunk(out)) return 3;
     }
-    if (!finish_stdout(out)) return 3;
+    if (!close_output_file(out)) return 3;
     if (report_read_error(reader)) return reader.status == KSEQ_MALFORMED ? 2 : 3;
     return 0;
 }

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "common/constants.h"
-#include "tools/stdout_buffer.h"
-#include "tools/text_lines.h"
+#include "common/line_reader.h"
+#include "common/output_file.h"
+#include "common/string_utils.h"
 
 namespace {
 
@@ -19,18 +20,17 @@ void print_usage() {
 
 // Copies the trimmed non-empty lines of one file, header lines only when asked.
 // 0, or the status of a failed read or write.
-int copy_lines(text_lines& in, const std::string& path, bool keep_headers, stdout_buffer& out) {
-    const char* line = nullptr;
-    size_t length = 0;
-    while (next_line(in, line, length)) {
-        trim_line(line, length);
-        if (length == 0 || (!keep_headers && line[0] == '@')) continue;
-        out.text.append(line, length);
-        out.text += '\n';
-        if (!flush_stdout_when_full(out)) return 1;
+int copy_lines(line_reader_t& in, const std::string& path, bool keep_headers, output_file_t& out) {
+    std::string_view line;
+    while (next_line(in, line)) {
+        line = trimmed(line);
+        if (line.empty() || (!keep_headers && line[0] == '@')) continue;
+        out.buffer += line;
+        out.buffer += '\n';
+        if (!flush_output_chunk(out)) return 1;
     }
-    if (in.read_error) {
-        if (!finish_stdout(out)) return 1;
+    if (in.failed) {
+        if (!close_output_file(out)) return 1;
         std::cerr << "Error cannot read: " << path << "\n";
         return 1;
     }
@@ -44,17 +44,18 @@ int merge_sam(command_args args) {
         print_usage();
         return 3;
     }
-    text_lines first, second;
-    if (!open_text_lines(first, args[0])) {
+    line_reader_t first, second;
+    if (!open_line_reader(first, args[0])) {
         std::cerr << "Error cannot open: " << args[0] << "\n";
         return 1;
     }
-    if (!open_text_lines(second, args[1])) {
+    if (!open_line_reader(second, args[1])) {
         std::cerr << "Error cannot open: " << args[1] << "\n";
         return 1;
     }
-    stdout_buffer out;
+    output_file_t out;
+    use_standard_output(out);
     if (int status = copy_lines(first, args[0], true, out)) return status;
     if (int status = copy_lines(second, args[1], false, out)) return status;
-    return finish_stdout(out) ? 0 : 1;
+    return close_output_file(out) ? 0 : 1;
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/output_file.h"
 #include "common/quality_tables.h"
 #include "tools/fastq_input.h"
-#include "tools/stdout_buffer.h"
 
 namespace {
 
@@ -92,32 +92,33 @@ int qual_convert(command_args args) {
     fast reader;
     if (!open_fastq_input(reader, args[2])) return 3;
     const quality_map map = make_quality_map(source[0], target[0]);
-    stdout_buffer out;
+    output_file_t out;
+    use_standard_output(out);
     fast_t rec;
     while (reader.get_next_record(rec)) {
         if (!rec.is_fastq) {
-            if (!finish_stdout(out)) return 3;
+            if (!close_output_file(out)) return 3;
             std::cerr << "Error: File is not a FASTQ file\n";
             return 3;
         }
         for (char& c : rec.qual) {
             const uint8_t byte = static_cast<uint8_t>(c);
             if (!map.valid[byte]) {
-                if (!finish_stdout(out)) return 3;
+                if (!close_output_file(out)) return 3;
                 std::cerr << "Error: line " << rec.name << "," << rec.qual << "\n";
                 return 3;
             }
             c = static_cast<char>(map.to[byte]);
         }
-        out.text += '@';
-        out.text += rec.name;
-        out.text += '\n';
-        out.text += rec.seq;
-        out.text += "\n+\n";
-        out.text += rec.qual;
-        out.text += '\n';
-        if (!flush_stdout_when_full(out)) return 3;
+        out.buffer += '@';
+        out.buffer += rec.name;
+        out.buffer += '\n';
+        out.buffer += rec.seq;
+        out.buffer += "\n+\n";
+        out.buffer += rec.qual;
+        out.buffer += '\n';
+        if (!flush_output_chunk(out)) return 3;
     }
-    if (!finish_stdout(out)) return 3;
+    if (!close_output_file(out)) return 3;
     return report_read_error(reader) ? 3 : 0;
 }

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "common/constants.h"
-#include "tools/stdout_buffer.h"
-#include "tools/text_lines.h"
+#include "common/line_reader.h"
+#include "common/output_file.h"
+#include "common/string_utils.h"
 
 namespace {
 
@@ -24,27 +25,27 @@ int raw2fasta(command_args args) {
         print_usage();
         return 3;
     }
-    text_lines in;
-    if (!open_text_lines(in, args[0])) {
+    line_reader_t in;
+    if (!open_line_reader(in, args[0])) {
         std::cerr << "ERROR: Cannot open RAW file, " << args[0] << "\n";
         return 1;
     }
-    stdout_buffer out;
+    output_file_t out;
+    use_standard_output(out);
     int64_t number = 1;  // 64 bits: files of more than 2^31 reads keep counting
-    const char* line = nullptr;
-    size_t length = 0;
-    while (next_line(in, line, length)) {
-        trim_line(line, length);
-        if (length == 0) continue;
-        out.text += '>';
-        append_decimal(out.text, number++);
-        out.text += '\n';
-        out.text.append(line, length);
-        out.text += '\n';
-        if (!flush_stdout_when_full(out)) return 1;
+    std::string_view line;
+    while (next_line(in, line)) {
+        line = trimmed(line);
+        if (line.empty()) continue;
+        out.buffer += '>';
+        append_decimal(out.buffer, number++);
+        out.buffer += '\n';
+        out.buffer += line;
+        out.buffer += '\n';
+        if (!flush_output_chunk(out)) return 1;
     }
-    if (!finish_stdout(out)) return 1;
-    if (in.read_error) {
+    if (!close_output_file(out)) return 1;
+    if (in.failed) {
         std::cerr << "ERROR: Cannot read RAW file, " << args[0] << "\n";
         return 1;
     }

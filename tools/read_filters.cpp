@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/output_file.h"
 #include "common/read_file.h"
 #include "common/string_utils.h"
-#include "tools/read_output.h"
+#include "tools/append_read.h"
+#include "tools/read_subset_files.h"
 
 namespace {
 
@@ -31,13 +33,8 @@ const char* const QUAL_FILTER_USAGE_TAIL =
 const char* const MSG_INVALID_MIN_LEN = "Error: Invalid min_len: ";
 const char* const MSG_INVALID_PHRED = "Error: Invalid Phred score: ";
 const char* const MSG_INVALID_PERCENT = "Error: Invalid percent: ";
-const char* const MSG_CANNOT_OPEN = "Error: cannot open: ";
 const char* const MSG_NOT_FASTQ = "Error: Input must be a FASTQ file";
 const char* const MSG_DIFFERENT_LENGTH = "Error: FASTQ files are different length";
-const char* const MSG_MALFORMED = "Error: malformed FASTQ record in: ";
-const char* const MSG_CANNOT_READ = "Error: cannot read: ";
-const char* const MSG_CANNOT_WRITE = "Error: cannot write: ";
-const char* const MSG_OUTPUT_IS_INPUT = "Error: output file is an input file: ";
 
 enum class filter_kind { length, quality };
 
@@ -67,36 +64,7 @@ bool keeps(const filter_rule_t& rule, const fast_t* recs, int ends) {
     return false;
 }
 
-// Flushes and closes every open output; reports each that could not be written.
-bool close_outputs(read_output_t* outs, int count) {
-    bool ok = true;
-    for (int i = 0; i < count; ++i) {
-        if (outs[i].file == nullptr) continue;
-        if (!close_read_output(outs[i])) {
-            std::cerr << MSG_CANNOT_WRITE << outs[i].name << "\n";
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-// Closes the outputs, keeping the records written so far, and returns the status.
-int end_run(read_output_t* outs, int count, int status) {
-    bool ok = close_outputs(outs, count);
-    if (!ok && status == 0) status = 1;
-    return status;
-}
-
 int run_filter(const filter_rule_t& rule, const std::string& prefix, const std::string* inputs, int ends) {
-    file_identity_t input_ids[2];
-    for (int e = 0; e < ends; ++e) {
-        if (!can_open_for_reading(inputs[e])) {
-            std::cerr << MSG_CANNOT_OPEN << inputs[e] << "\n";
-            return 1;
-        }
-        input_ids[e] = identify_file(inputs[e]);
-    }
-
     // Per end: kept file, then rejected file.
     std::string out_names[4];
     if (ends == 1) {
@@ -109,71 +77,41 @@ int run_filter(const filter_rule_t& rule, const std::string& prefix, const std::
         out_names[3] = prefix + "_reject_2.fq";
     }
     const int out_count = 2 * ends;
-    // Creating an output truncates it: never let that destroy an input.
-    for (int i = 0; i < out_count; ++i) {
-        file_identity_t id = identify_file(out_names[i]);
-        for (int e = 0; e < ends; ++e) {
-            if (same_file(id, input_ids[e])) {
-                std::cerr << MSG_OUTPUT_IS_INPUT << out_names[i] << "\n";
-                return 1;
-            }
-        }
-    }
-    read_output_t outs[4];
-    for (int i = 0; i < out_count; ++i) {
-        if (!open_read_output(outs[i], out_names[i])) {
-            std::cerr << MSG_CANNOT_OPEN << out_names[i] << "\n";
-            return end_run(outs, i, 1);
-        }
-    }
-
     fast readers[2];
-    for (int e = 0; e < ends; ++e) {
-        readers[e].open(inputs[e]);
-        if (!readers[e].is_open) {
-            std::cerr << MSG_CANNOT_OPEN << inputs[e] << "\n";
-            return end_run(outs, out_count, 1);
-        }
-    }
+    output_file_t outs[4];
+    if (int status = open_read_subset_files(inputs, ends, readers, out_names, outs, out_count)) return status;
 
     const char* suffixes[2] = {ends == 2 ? "/1" : "", "/2"};
     fast_t recs[2];
     while (readers[0].status >= 0) {
         for (int e = 0; e < ends; ++e) {
             readers[e].get_next_record(recs[e]);
-            if (readers[e].status == KSEQ_MALFORMED) {
-                std::cerr << MSG_MALFORMED << inputs[e] << "\n";
-                return end_run(outs, out_count, 2);
-            }
-            if (readers[e].status < KSEQ_MALFORMED) {
-                std::cerr << MSG_CANNOT_READ << inputs[e] << "\n";
-                return end_run(outs, out_count, 1);
-            }
+            if (int status = reader_error(readers[e], 2)) return close_read_subset_outputs(outs, out_count, status);
             if (!recs[e].is_fastq) {
                 std::cerr << MSG_NOT_FASTQ << "\n";
-                return end_run(outs, out_count, 2);
+                return close_read_subset_outputs(outs, out_count, 2);
             }
         }
         if (recs[0].seq.empty()) {
             if (ends == 2 && !recs[1].seq.empty()) {
                 std::cerr << MSG_DIFFERENT_LENGTH << "\n";
-                return end_run(outs, out_count, 1);
+                return close_read_subset_outputs(outs, out_count, 1);
             }
             continue;
         }
         if (ends == 2 && recs[1].seq.empty()) {
             std::cerr << MSG_DIFFERENT_LENGTH << "\n";
-            return end_run(outs, out_count, 1);
+            return close_read_subset_outputs(outs, out_count, 1);
         }
         const int side = keeps(rule, recs, ends) ? 0 : 1;
         for (int e = 0; e < ends; ++e) {
-            read_output_t& out = outs[2 * e + side];
+            output_file_t& out = outs[2 * e + side];
             // The failed file is reported when it is closed.
-            if (!append_read(out, recs[e], suffixes[e])) return end_run(outs, out_count, 1);
+            if (!append_read(out, recs[e], suffixes[e])) return close_read_subset_outputs(outs, out_count, 1);
         }
     }
     for (int e = 0; e < ends; ++e) readers[e].close();
-    return end_run(outs, out_count, 0);
+    return close_read_subset_outputs(outs, out_count, 0);
 }
 
 }  // namespace

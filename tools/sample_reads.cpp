@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/output_file.h"
 #include "common/read_file.h"
 #include "common/string_utils.h"
-#include "tools/read_output.h"
+#include "tools/append_read.h"
+#include "tools/read_subset_files.h"
 
 namespace {
 
@@ -23,35 +25,6 @@ const char* const MSG_INVALID_COUNT = "Error: Invalid number of reads: ";
 const char* const MSG_CANNOT_OPEN = "Error: cannot open: ";
 const char* const MSG_TOO_FEW = "Error: the number of reads in the file is not greater than num_reads";
 const char* const MSG_TOO_SHORT = "Error: fewer reads than the first file holds in: ";
-const char* const MSG_MALFORMED = "Error: malformed FASTQ record in: ";
-const char* const MSG_CANNOT_READ = "Error: cannot read: ";
-const char* const MSG_CANNOT_WRITE = "Error: cannot write: ";
-const char* const MSG_OUTPUT_IS_INPUT = "Error: output file is an input file: ";
-
-// Closes every open output, reporting each that could not be written; the status to return.
-int end_run(read_output_t* outs, int count, int status) {
-    for (int i = 0; i < count; ++i) {
-        if (outs[i].file == nullptr) continue;
-        if (!close_read_output(outs[i])) {
-            std::cerr << MSG_CANNOT_WRITE << outs[i].name << "\n";
-            if (status == 0) status = 1;
-        }
-    }
-    return status;
-}
-
-// 0 when the reader ended cleanly, else the reported error's status.
-int reader_error(const fast& reader, int malformed_status) {
-    if (reader.status == KSEQ_MALFORMED) {
-        std::cerr << MSG_MALFORMED << reader.filename << "\n";
-        return malformed_status;
-    }
-    if (reader.status < KSEQ_MALFORMED) {
-        std::cerr << MSG_CANNOT_READ << reader.filename << "\n";
-        return 1;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -69,14 +42,6 @@ int sample_reads(command_args args) {
     const int ends = static_cast<int>(args.size()) - 2;
     const std::string* inputs = &args[2];
 
-    file_identity_t input_ids[2];
-    for (int e = 0; e < ends; ++e) {
-        if (!can_open_for_reading(inputs[e])) {
-            std::cerr << MSG_CANNOT_OPEN << inputs[e] << "\n";
-            return 1;
-        }
-        input_ids[e] = identify_file(inputs[e]);
-    }
     std::string out_names[2];
     if (ends == 1) {
         out_names[0] = prefix + ".fq";
@@ -84,32 +49,9 @@ int sample_reads(command_args args) {
         out_names[0] = prefix + "_1.fq";
         out_names[1] = prefix + "_2.fq";
     }
-    // Creating an output truncates it: never let that destroy an input.
-    for (int i = 0; i < ends; ++i) {
-        file_identity_t id = identify_file(out_names[i]);
-        for (int e = 0; e < ends; ++e) {
-            if (same_file(id, input_ids[e])) {
-                std::cerr << MSG_OUTPUT_IS_INPUT << out_names[i] << "\n";
-                return 1;
-            }
-        }
-    }
-    read_output_t outs[2];
-    for (int i = 0; i < ends; ++i) {
-        if (!open_read_output(outs[i], out_names[i])) {
-            std::cerr << MSG_CANNOT_OPEN << out_names[i] << "\n";
-            return end_run(outs, i, 1);
-        }
-    }
-
     fast readers[2];
-    for (int e = 0; e < ends; ++e) {
-        readers[e].open(inputs[e]);
-        if (!readers[e].is_open) {
-            std::cerr << MSG_CANNOT_OPEN << inputs[e] << "\n";
-            return end_run(outs, ends, 1);
-        }
-    }
+    output_file_t outs[2];
+    if (int status = open_read_subset_files(inputs, ends, readers, out_names, outs, ends)) return status;
 
     // First pass: choose record numbers from the first file.
     MT_random rng;
@@ -117,17 +59,17 @@ int sample_reads(command_args args) {
     sample.k = k;
     fast_t rec;
     while (readers[0].get_next_record(rec)) offer_record(sample, rng);
-    if (int status = reader_error(readers[0], 3)) return end_run(outs, ends, status);
+    if (int status = reader_error(readers[0], 3)) return close_read_subset_outputs(outs, ends, status);
     std::sort(sample.selection.begin(), sample.selection.end());
     readers[0].close();
     readers[0].open(inputs[0]);
     if (!readers[0].is_open) {
         std::cerr << MSG_CANNOT_OPEN << inputs[0] << "\n";
-        return end_run(outs, ends, 1);
+        return close_read_subset_outputs(outs, ends, 1);
     }
     if (sample.seen <= k) {
         std::cerr << MSG_TOO_FEW << "\n";
-        return end_run(outs, ends, 3);
+        return close_read_subset_outputs(outs, ends, 3);
     }
 
     // Second pass: write the chosen records of each file in file order.
@@ -139,7 +81,7 @@ int sample_reads(command_args args) {
             if (++number != sample.selection[next]) continue;
             ++next;
             // The failed file is reported when it is closed.
-            if (!append_read(outs[e], rec, suffixes[e])) return end_run(outs, ends, 1);
+            if (!append_read(outs[e], rec, suffixes[e])) return close_read_subset_outputs(outs, ends, 1);
         }
         if (next < sample.selection.size()) {
             int status = reader_error(readers[e], 3);
@@ -148,13 +90,11 @@ int sample_reads(command_args args) {
                 std::cerr << MSG_TOO_SHORT << inputs[e] << "\n";
                 status = 1;
             }
-            return end_run(outs, ends, status);
+            return close_read_subset_outputs(outs, ends, status);
         }
         readers[e].close();
-        if (!close_read_output(outs[e])) {
-            std::cerr << MSG_CANNOT_WRITE << outs[e].name << "\n";
-            return end_run(outs, ends, 1);
-        }
+        if (int status = close_read_subset_outputs(&outs[e], 1, 0))
+            return close_read_subset_outputs(outs, ends, status);
     }
     return 0;
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/constants.h"
+#include "common/line_reader.h"
+#include "common/output_file.h"
 #include "common/string_utils.h"
-#include "tools/stdout_buffer.h"
-#include "tools/text_lines.h"
 
 namespace {
 
@@ -36,22 +36,22 @@ int subseq(command_args args) {
         return 2;
     }
 
-    text_lines in;
-    if (!open_text_lines(in, path)) {
+    line_reader_t in;
+    if (!open_line_reader(in, path)) {
         std::cout << "ERROR: I'm sorry, the genome file cannot be opened. \n";
         return 1;
     }
     std::string name;
-    const char* line = nullptr;
-    size_t length = 0;
-    if (next_line(in, line, length) && length > 0) name.assign(line + 1, length - 1);
+    std::string_view line;
+    if (next_line(in, line) && !line.empty()) name.assign(line.substr(1));
 
     // Only the requested stretch is kept, so a whole chromosome never sits in memory.
     uint64_t seq_length = 0;
     std::string region;
-    while (next_line(in, line, length)) {
-        trim_line(line, length);
-        if (length == 0) continue;
+    while (next_line(in, line)) {
+        line = trimmed(line);
+        if (line.empty()) continue;
+        const size_t length = line.size();
         // Positions seq_length + 1 .. seq_length + length, against [start, end].
         if (start >= 1) {
             const uint64_t first = static_cast<uint64_t>(start);
@@ -61,36 +61,37 @@ int subseq(command_args args) {
             if (to >= first && from <= last) {
                 const uint64_t lo = from > first ? from : first;
                 const uint64_t hi = to < last ? to : last;
-                region.append(line + (lo - from), static_cast<size_t>(hi - lo + 1));
+                region.append(line.data() + (lo - from), static_cast<size_t>(hi - lo + 1));
             }
         }
         seq_length += length;
     }
-    if (in.read_error) {
+    if (in.failed) {
         std::cerr << "ERROR: cannot read the genome file: " << path << "\n";
         return 1;
     }
 
-    stdout_buffer out;
-    out.text += "Chromosone Name: ";
-    out.text += name;
-    out.text += "\nChromosone Length: ";
-    out.text += std::to_string(seq_length);
-    out.text += "\nParameters: [";
-    append_decimal(out.text, start);
-    out.text += ",";
-    append_decimal(out.text, end);
-    out.text += "]\n";
+    output_file_t out;
+    use_standard_output(out);
+    out.buffer += "Chromosone Name: ";
+    out.buffer += name;
+    out.buffer += "\nChromosone Length: ";
+    out.buffer += std::to_string(seq_length);
+    out.buffer += "\nParameters: [";
+    append_decimal(out.buffer, start);
+    out.buffer += ",";
+    append_decimal(out.buffer, end);
+    out.buffer += "]\n";
     if (start < 1 || static_cast<uint64_t>(start) > seq_length + 1) {
-        if (!finish_stdout(out)) return 1;
+        if (!close_output_file(out)) return 1;
         std::cerr << "ERROR: Start must be between 1 and " << seq_length + 1 << "!\n";
         return 2;
     }
     for (char& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    out.text += region;
-    out.text += "\n";
+    out.buffer += region;
+    out.buffer += "\n";
     compleseq(region);
-    out.text += region;
-    out.text += "\n";
-    return finish_stdout(out) ? 0 : 1;
+    out.buffer += region;
+    out.buffer += "\n";
+    return close_output_file(out) ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "bench_fixtures.h"
 #include "support/test_support.h"
@@ -28,8 +29,9 @@ pair_result judge(const std::string& text, int min_mapq, int min_len, const coor
     write_file(dir.file("in.sam"), text);
     line_reader_t in;
     open_line_reader(in, dir.file("in.sam"));
-    std::ostringstream fq_out, sam_out;
-    text_sink_t fq{&fq_out, {}, false}, wrong{&sam_out, {}, false};
+    output_file_t fq, wrong;
+    open_output_file(fq, dir.file("wrong.fq"));
+    open_output_file(wrong, dir.file("wrong.sam"));
     check_counts_t c;
     const coordinate_map empty;
     pair_result r;
@@ -39,9 +41,9 @@ pair_result judge(const std::string& text, int min_mapq, int min_len, const coor
                                                    line_count, map != nullptr);
                       },
                       r.lines);
-    sink_flush(wrong);
+    close_output_file(wrong);
     r.counts = {c.mapped, c.unique_mapped, c.mapq_mapped, c.correct, c.unique_correct, c.mapq_correct};
-    r.wrong_sam = sam_out.str();
+    r.wrong_sam = read_file(dir.file("wrong.sam"));
     return r;
 }
 

@@ -107,18 +107,4 @@ inline std::map<std::string, std::string> read_fasta(const std::string& text) {
     return seqs;
 }
 
-// Runs kelvora with standard output going to `stdout_path` (say /dev/full).
-inline test_support::run_result run_to(const std::vector<std::string>& words, const std::string& stdout_path) {
-    test_support::temp_dir dir;
-    std::string cmd = test_support::shell_quote(KELVORA_BIN);
-    for (const std::string& w : words) cmd += " " + test_support::shell_quote(w);
-    cmd += " >" + test_support::shell_quote(stdout_path) + " 2>" + test_support::shell_quote(dir.file("err")) +
-           " </dev/null";
-    int raw = std::system(cmd.c_str());
-    test_support::run_result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = test_support::read_file(dir.file("err"));
-    return r;
-}
-
 }  // namespace sim_test

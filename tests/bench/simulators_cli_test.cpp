@@ -224,10 +224,10 @@ TEST(SimulatorCli, FullDiskEndsWithMessageAndThree) {
     write_file(dir.file("g.fa"), ">s\n" + genome + "\n");
     const std::string g = dir.file("g.fa");
 
-    auto single = sim_test::run_to({"single_reads", g, "50", "50000", "1", "0"}, "/dev/full");
+    auto single = test_support::run_to({"single_reads", g, "50", "50000", "1", "0"}, "/dev/full");
     EXPECT_EQ(single.status, 3);
     EXPECT_NE(single.err.find("Error: cannot write to standard output"), std::string::npos) << single.err;
-    auto gap = sim_test::run_to({"gap_reads", g, "20", "3", "1", "1", "2"}, "/dev/full");
+    auto gap = test_support::run_to({"gap_reads", g, "20", "3", "1", "1", "2"}, "/dev/full");
     EXPECT_EQ(gap.status, 3);
 
     ASSERT_EQ(symlink("/dev/full", dir.file("m.fa.map").c_str()), 0);

@@ -38,11 +38,3 @@ TEST(TextFields, SplittingMatchesTheStringHelpers) {
     EXPECT_EQ(trimmed(" \t x y\r\n"), "x y");
     EXPECT_EQ(trimmed(" \r\n"), "");
 }
-
-TEST(TextFields, AppendNumber) {
-    std::string s = "x";
-    append_number(s, -12);
-    append_number(s, 0);
-    append_number(s, 9223372036854775807LL);
-    EXPECT_EQ(s, "x-1209223372036854775807");
-}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 TEST(StrTo, ReadsLeadingNumberAndIgnoresTheRest) {
@@ -19,6 +20,19 @@ TEST(ToStr, DecimalForm) {
     EXPECT_EQ(toStr(-12), "-12");
     EXPECT_EQ(toStr(0), "0");
     EXPECT_EQ(toStr(4000000000u), "4000000000");
+}
+
+TEST(AppendDecimal, SignedAndUnsignedExtremes) {
+    std::string s = "x";
+    append_decimal(s, -12);
+    append_decimal(s, 0);
+    append_decimal(s, 9223372036854775807LL);
+    EXPECT_EQ(s, "x-1209223372036854775807");
+    std::string u;
+    append_decimal(u, INT64_MIN);
+    u += ' ';
+    append_decimal_u(u, UINT64_MAX);
+    EXPECT_EQ(u, "-9223372036854775808 18446744073709551615");
 }
 
 TEST(Compleseq, ReversesAndComplementsOnlyBases) {

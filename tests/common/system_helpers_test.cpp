@@ -25,3 +25,18 @@ TEST(FileSystem, MkdirListDirAndProgramExists) {
     EXPECT_TRUE(program_exists("sh"));
     EXPECT_FALSE(program_exists("kelvora-no-such-program"));
 }
+
+TEST(FileSystem, FileIdentityFollowsLinksNotNames) {
+    test_support::temp_dir dir;
+    test_support::write_file(dir.file("a"), "x");
+    test_support::write_file(dir.file("b"), "x");
+    ASSERT_EQ(::symlink(dir.file("a").c_str(), dir.file("link").c_str()), 0);
+    const file_identity_t a = identify_file(dir.file("a"));
+    EXPECT_TRUE(a.exists);
+    EXPECT_TRUE(same_file(a, identify_file(dir.path + "/./a")));
+    EXPECT_TRUE(same_file(a, identify_file(dir.file("link"))));
+    EXPECT_FALSE(same_file(a, identify_file(dir.file("b"))));
+    // Two missing files are not the same file: there is nothing to destroy.
+    EXPECT_FALSE(identify_file(dir.file("missing")).exists);
+    EXPECT_FALSE(same_file(identify_file(dir.file("missing")), identify_file(dir.file("missing"))));
+}

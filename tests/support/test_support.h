@@ -78,6 +78,19 @@ inline run_result run_kelvora(const std::vector<std::string>& words, const std::
     return r;
 }
 
+// Runs kelvora with standard output going to `stdout_path` (say /dev/full); status and standard error.
+inline run_result run_to(const std::vector<std::string>& words, const std::string& stdout_path) {
+    temp_dir dir;
+    std::string cmd = shell_quote(KELVORA_BIN);
+    for (const std::string& w : words) cmd += " " + shell_quote(w);
+    cmd += " >" + shell_quote(stdout_path) + " 2>" + shell_quote(dir.file("err")) + " </dev/null";
+    int raw = std::system(cmd.c_str());
+    run_result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = read_file(dir.file("err"));
+    return r;
+}
+
 // The banner that precedes everything the program writes to standard error.
 inline std::string banner() {
     return "**kelvora\nVersion: 0.5-r117\nhttps://kelvora.org/\nhttps://kelvora.org/issues\n\n";

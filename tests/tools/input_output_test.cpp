@@ -81,7 +81,7 @@ TEST(ToolOutput, FullDeviceNeverEndsWithZero) {
         {{"fastq_stats", dir.file("r.fq")}, 3},
     };
     for (const auto& c : commands) {
-        auto r = tool_cases::run_to_full_device(c.first);
+        auto r = test_support::run_to(c.first, "/dev/full");
         EXPECT_EQ(r.status, c.second) << c.first[0] << " " << c.first.back();
         EXPECT_NE(r.err.find("Error: cannot write to standard output\n"), std::string::npos) << c.first[0];
     }

@@ -27,17 +27,4 @@ inline void expect_cases(const std::vector<tool_case>& cases) {
     }
 }
 
-// Runs kelvora with standard output on a full device; status and standard error.
-inline test_support::run_result run_to_full_device(const std::vector<std::string>& words) {
-    test_support::temp_dir dir;
-    std::string cmd = test_support::shell_quote(KELVORA_BIN);
-    for (const std::string& w : words) cmd += " " + test_support::shell_quote(w);
-    cmd += " >/dev/full 2>" + test_support::shell_quote(dir.file("err")) + " </dev/null";
-    int raw = std::system(cmd.c_str());
-    test_support::run_result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = test_support::read_file(dir.file("err"));
-    return r;
-}
-
 }  // namespace tool_cases

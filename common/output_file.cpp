@@ -1,7 +1,16 @@
-#include "bench/output_file.h"
+#include "common/output_file.h"
+
+namespace {
+
+// Room for a chunk and the record that pushed it over, so the buffer never regrows.
+constexpr size_t BUFFER_RESERVE = OUTPUT_CHUNK + (size_t(1) << 16);
+
+}  // namespace
 
 bool open_output_file(output_file_t& file, const std::string& name) {
     file.name = name;
+    file.buffer.clear();
+    file.buffer.reserve(BUFFER_RESERVE);
     file.fp = std::fopen(name.c_str(), "wb");
     file.owned = file.fp != nullptr;
     file.failed = file.fp == nullptr;
@@ -10,6 +19,8 @@ bool open_output_file(output_file_t& file, const std::string& name) {
 
 void use_standard_output(output_file_t& file) {
     file.name = "standard output";
+    file.buffer.clear();
+    file.buffer.reserve(BUFFER_RESERVE);
     file.fp = stdout;
     file.owned = false;
     file.failed = false;

@@ -5,8 +5,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
-bash scripts/build.sh build/release -DKELVORA_TESTS=OFF
-bin=$top/build/release/kelvora
+bash scripts/build.sh build/example -DKELVORA_TESTS=OFF
+bin=$top/build/example/kelvora
 out=$top/example-run
 rm -rf "$out" && mkdir -p "$out"
 

@@ -8,10 +8,10 @@ bash scripts/setup.sh
 
 jobs=${JOBS:-$(nproc)}
 echo "== normal build"
-bash scripts/build.sh build/release
+bash scripts/build.sh build/release -DKELVORA_TESTS=ON
 ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-bash scripts/build.sh build/sanitize -DKELVORA_SANITIZE=ON
+bash scripts/build.sh build/sanitize -DKELVORA_SANITIZE=ON -DKELVORA_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"

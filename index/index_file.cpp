@@ -288,6 +288,10 @@ index_check read_index_params(index_reader& in, const index_header_t& header, in
     if (spaced_mode(header.index_mode) &&
         (params.seed_gap < 0 || params.kmer_span - params.seed_gap < 1 || params.kmer_span - params.seed_gap > 31))
         return index_check::damaged;
+    // A record keeps only the code bits below its bucket, in 32 bits.
+    int code_bits =
+        spaced_mode(header.index_mode) ? 2 * (params.kmer_span - params.seed_gap) + 2 : 2 * params.kmer_span;
+    if (code_bits - params.bucket_bits > 32) return index_check::damaged;
     return index_check::ok;
 }
 

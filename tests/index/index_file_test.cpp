@@ -126,6 +126,14 @@ TEST(IndexFile, DamagedValuesAreRejected) {
         {"groups over records", [&](std::string& r) { patch<uint64_t>(r, params + 8, 5); }, index_check::damaged},
         {"record sum", [&](std::string& r) { patch<uint64_t>(r, params, 5); }, index_check::damaged},
         {"span", [&](std::string& r) { patch<int32_t>(r, params + 16, 33); }, index_check::damaged},
+        // Span 30 with 26 bucket bits leaves 34 key bits: keys no longer tell codes apart.
+        {"key wider than 32 bits", [&](std::string& r) { patch<int32_t>(r, params + 16, 30); }, index_check::damaged},
+        {"bucket bits",
+         [&](std::string& r) {
+             patch<int32_t>(r, params + 16, 24);
+             patch<int32_t>(r, params + 24, 14);
+         },
+         index_check::damaged},
         {"code order", [&](std::string& r) { patch<uint64_t>(r, groups + 16, 5); }, index_check::damaged},
         {"code too wide", [&](std::string& r) { patch<uint64_t>(r, groups + 36, uint64_t(1) << 20); },
          index_check::damaged},

@@ -16,7 +16,7 @@ struct nw_costs {
 // read[i-1] and column k holds ref[k-1]; two bases are equal when their bytes are.
 // Columns above real_cols (past the end of the genome) take no M state, so no
 // read base is placed there and their byte is never read.
-// Requires 0 <= L - W <= O, so that the final cell lies in the band.
+// Requires L - W <= O, so that the final cell lies in the band.
 inline uint32_t banded_global_path(uint32_t* matrix, const uint8_t* read, const uint8_t* ref, int L, int W, int O,
                                    const nw_costs& c, bool anchor_left, bool anchor_right, uint32_t max_cost,
                                    int end_len, int real_cols, std::string& path) {

@@ -41,6 +41,13 @@ TEST(BandedGlobal, CostsPathsAndAnchors) {
          std::string(17, 'M') + "DD" + "MMM"},
         {"deletion near free end", r.substr(0, 17) + "GG" + r.substr(17), 1, 22, false, false, 3, 57,
          std::string(17, 'M') + "DD" + "MMM"},
+        // An anchored end turns the end-length rule off at that end only.
+        {"deletion near anchored end", r.substr(0, 17) + "GG" + r.substr(17), 1, 22, false, true, 3, 44,
+         std::string(17, 'M') + "DD" + "MMM"},
+        {"deletion near free start", r.substr(0, 3) + "GG" + r.substr(3), 1, 22, false, false, 3, 57,
+         "MMMDD" + std::string(17, 'M')},
+        {"deletion near anchored start", r.substr(0, 3) + "GG" + r.substr(3), 1, 22, true, false, 3, 44,
+         "MMMDD" + std::string(17, 'M')},
         // A deletion after the first base loses against one mismatch and free leading columns.
         {"mismatch beats deletion", r.substr(0, 1) + "TT" + r.substr(1), 1, 22, false, false, 0, 20,
          "DDX" + std::string(19, 'M')},

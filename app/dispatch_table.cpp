@@ -8,7 +8,7 @@
 #include "bench/random_genome.h"
 #include "bench/single_reads.h"
 #include "index/index_command.h"
-#include "index/kmer_inspection.h"
+#include "index/kmer_checks.h"
 #include "kernels/affine_nw.h"
 #include "kernels/all_sw.h"
 #include "tools/fastq_stats.h"

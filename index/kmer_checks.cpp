@@ -1,4 +1,4 @@
-#include "index/kmer_inspection.h"
+#include "index/kmer_checks.h"
 
 #include <cctype>
 #include <cstdint>

@@ -28,6 +28,8 @@ void use_standard_output(output_file_t& file) {
 
 bool flush_output(output_file_t& file) {
     if (file.failed || !file.fp) {
+        // Text that can never be written is dropped, so callers that keep going do not hoard it.
+        file.buffer.clear();
         file.failed = true;
         return false;
     }

@@ -37,6 +37,11 @@ TEST(OutputFile, FailureIsStickyAndReportedAtTheClose) {
     EXPECT_FALSE(flush_output_chunk(big));
     big.buffer = "y";
     EXPECT_FALSE(flush_output_chunk(big));  // no further write is tried once one failed
+    for (int i = 0; i < 3; ++i) {
+        big.buffer.append(OUTPUT_CHUNK, 'z');
+        EXPECT_FALSE(flush_output_chunk(big));
+        EXPECT_TRUE(big.buffer.empty());  // a caller that goes on does not pile up the rest of its output
+    }
     EXPECT_FALSE(close_output_file(big));
 
     test_support::temp_dir dir;

@@ -1,5 +1,6 @@
 #include "tools/fastq_trim.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -25,7 +26,8 @@ void print_usage() {
 size_t trimmed_length(const std::string& qual, int32_t min_len, int32_t threshold) {
     const int64_t length = static_cast<int64_t>(qual.size());
     if (length < min_len) return qual.size();
-    const int64_t lower = min_len - 1 > 0 ? min_len - 1 : 0;
+    // In 64 bits: a min_len word below the int range reads as INT32_MIN, and one less must not overflow.
+    const int64_t lower = std::max<int64_t>(int64_t(min_len) - 1, 0);
     // 64-bit sums: a large threshold over a long read must not overflow.
     int64_t sum = 0, best = 0, kept = length;
     for (int64_t i = length - 1; i >= lower; --i) {

@@ -24,6 +24,7 @@ TEST(FastqTrim, KeptLength) {
         {"never below min_len", "II########", 4, 20, 4},
         {"min_len 0 scans down to the first base, keeps at least one", "#####", 0, 20, 1},
         {"negative min_len is the same", "#####", -7, 20, 1},
+        {"the lowest min_len too", "#####", INT32_MIN, 20, 1},
         {"the best sum's base is kept", "I#####", 0, 20, 2},
         // '5' is Phred 20: sums 18, 36, 36, 54, 72, 72 (position 1), 52
         {"equal best sums: the one nearer the 3' end wins", "I5##5##", 1, 20, 3},

@@ -92,7 +92,8 @@ int gap_reads(command_args args) {
         failed = 0;
         copy_window(window, 0, read_len, read);
         if (gap_len > 0) make_deletions(window, read_len, num_gaps, gap_len, rng, read);
-        else if (gap_len < 0) make_insertions(read_len, num_gaps, -gap_len, rng, read, letters);
+        // Without insertions the read keeps its R letters; -gap_len is only formed when it is in range.
+        else if (gap_len < 0 && num_gaps > 0) make_insertions(read_len, num_gaps, -gap_len, rng, read, letters);
         int64_t substitutions = 0;
         for (char& c : read) {
             if (rng.uniform_real() <= p_mm) {

@@ -48,9 +48,12 @@ TEST(GapReads, WithoutGapsReadsAreWindows) {
     temp_dir dir;
     const std::string seq = random_genome_text(1000);
     write_file(dir.file("g.fa"), ">s\n" + seq + "\n");
-    // gap_len 0, num_gaps 0, and a deletion not shorter than the read make no gap.
-    for (const auto& numbers : std::vector<std::vector<std::string>>{
-             {"30", "40", "0", "5", "0"}, {"30", "40", "0", "0", "4"}, {"30", "40", "0", "3", "30"}}) {
+    // gap_len 0, num_gaps 0 (also with the most negative gap_len), and a deletion not shorter than the read
+    // make no gap.
+    for (const auto& numbers : std::vector<std::vector<std::string>>{{"30", "40", "0", "5", "0"},
+                                                                     {"30", "40", "0", "0", "4"},
+                                                                     {"30", "40", "0", "0", "-2147483648"},
+                                                                     {"30", "40", "0", "3", "30"}}) {
         auto reads = run_gaps(dir.file("g.fa"), numbers);
         ASSERT_EQ(reads.size(), 40u);
         for (size_t k = 0; k < reads.size(); ++k) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-void sw_nw::setup_read_reference(bit_DNA_t r0, bit_DNA_t r1, int W, int O) {
+void sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O) {
     width = W;
     if (r0.length() != r1.length()) {
         std::cerr << "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference" << std::endl;

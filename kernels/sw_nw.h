@@ -34,7 +34,7 @@ public:
     ~sw_nw() { clear(); }
 
     // Takes the read's two strands (equal lengths) for windows of W columns and band O.
-    void setup_read_reference(bit_DNA_t r0, bit_DNA_t r1, int W, int O);
+    void setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O);
     void clear();
 
     // Banded global alignment of strand `strand` against the W genome bases from

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "kernels/local_traceback.h"
 #include "kernels/sw_nw.h"
 
 namespace {
@@ -81,18 +82,7 @@ int banded_local(Cell* matrix, uint8_t* trace, int L, int W, int O, int64_t matc
     path.clear();
     path.reserve(static_cast<size_t>(L) + (O > 0 ? O : 0) + 1);
     int i = best_i, k = best_k;
-    while (cell(i, k)[0] > 0) {
-        const uint8_t code = trace[static_cast<size_t>(i - 1) * W + (k - 1)];
-        path.push_back(static_cast<char>(code));
-        if (code == 1) {
-            --i;
-        } else if (code == 2) {
-            --k;
-        } else {
-            --i;
-            --k;
-        }
-    }
+    walk_local_traceback(cell, trace, static_cast<size_t>(W), i, k, path);
     start_row = static_cast<unsigned>(i);
     stop_col = k;
     return static_cast<int>(best);

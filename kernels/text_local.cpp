@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/local_traceback.h"
+
 int text_local_path(std::string& path, const std::string& ref, const std::string& read, int O, int match,
                     int mismatch, int open, int ext, int& stop_row, int& stop_col) {
     constexpr int no_gap = -9999;
@@ -49,18 +51,7 @@ int text_local_path(std::string& path, const std::string& ref, const std::string
 
     path.clear();
     int i = best_i, k = best_k;
-    while (cell(i, k)[0] > 0) {
-        const uint8_t code = trace[static_cast<size_t>(i - 1) * W + (k - 1)];
-        path.push_back(static_cast<char>(code));
-        if (code == 1) {
-            --i;
-        } else if (code == 2) {
-            --k;
-        } else {
-            --i;
-            --k;
-        }
-    }
+    walk_local_traceback(cell, trace.data(), static_cast<size_t>(W), i, k, path);
     stop_row = i;
     stop_col = k;
     return best;

@@ -66,6 +66,27 @@ void set_cells(benchmark::State& state, int n) {
     state.counters["cells/s"] = benchmark::Counter(double(n) * (n + 2 * BAND), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A workspace set up for the fixture's read and window at the default
+// penalties, the window padded with `pad`; false when set-up failed.
+bool setup_workspace(benchmark::State& state, const fixture& f, vector_sw& v, int8_t pad) {
+    const int len = static_cast<int>(f.window.size());
+    std::string text;
+    for (int8_t c : f.read) text += "ACGT"[c];
+    MT_random rng;
+    bit_DNA_t strand(text, rng, nullptr);
+    if (v.sw_vector_setup(len, strand, strand) != 0) {
+        state.SkipWithError("setup failed");
+        return false;
+    }
+    v.open_f = v.open_e = 40;
+    v.ext_f = v.ext_e = 2;
+    v.match = 5;
+    v.mismatch = -15;
+    std::fill(v.ref_buf, v.ref_buf + len + 14, pad);
+    std::copy(f.window.begin(), f.window.end(), v.ref_buf + 7);
+    return true;
+}
+
 // The kernel through the member (the build chosen for this processor), or on
 // the plain SSE2 build.
 template <bool SSE2_ONLY>
@@ -73,21 +94,8 @@ void BM_vect_nw_diff_gap(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const fixture f = make_fixture(n);
     const int len = static_cast<int>(f.window.size());
-    std::string text;
-    for (int8_t c : f.read) text += "ACGT"[c];
-    MT_random rng;
-    bit_DNA_t strand(text, rng, nullptr);
     vector_sw v;
-    if (v.sw_vector_setup(len, strand, strand) != 0) {
-        state.SkipWithError("setup failed");
-        return;
-    }
-    v.open_f = v.open_e = 40;
-    v.ext_f = v.ext_e = 2;
-    v.match = 5;
-    v.mismatch = -15;
-    std::fill(v.ref_buf, v.ref_buf + len + 14, -2);
-    std::copy(f.window.begin(), f.window.end(), v.ref_buf + 7);
+    if (!setup_workspace(state, f, v, -2)) return;
     int cost = 0;
     for (auto _ : state) {
         cost = SSE2_ONLY ? nw_score_with(sse2_lane_kernels(), v, v.ref_buf, len, v.read_buf[0] + 7, n, CEILING)
@@ -117,21 +125,8 @@ void BM_vect_sw_diff_gap(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const fixture f = make_fixture(n);
     const int len = static_cast<int>(f.window.size());
-    std::string text;
-    for (int8_t c : f.read) text += "ACGT"[c];
-    MT_random rng;
-    bit_DNA_t strand(text, rng, nullptr);
     vector_sw v;
-    if (v.sw_vector_setup(len, strand, strand) != 0) {
-        state.SkipWithError("setup failed");
-        return;
-    }
-    v.open_f = v.open_e = 40;
-    v.ext_f = v.ext_e = 2;
-    v.match = 5;
-    v.mismatch = -15;
-    std::fill(v.ref_buf, v.ref_buf + len + 14, -1);
-    std::copy(f.window.begin(), f.window.end(), v.ref_buf + 7);
+    if (!setup_workspace(state, f, v, -1)) return;
     int score = 0;
     for (auto _ : state) {
         score = v.vect_sw_diff_gap(v.ref_buf, len, v.read_buf[0] + 7, n);

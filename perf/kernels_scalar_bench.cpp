@@ -20,8 +20,10 @@ std::string random_dna(MT_random& rng, size_t n) {
     return s;
 }
 
-// A 100-base read against every start of a 1 Mb genome, counted in full (no early stop).
-void BM_MismatchCount100(benchmark::State& state) {
+// A 100-base read against every start of a 1 Mb genome in turn, with the
+// benchmark's argument as the mismatch limit.
+template <class Count>
+void run_mismatch_count(benchmark::State& state, Count count) {
     MT_random rng;
     std::unique_ptr<uint8_t[]> table(gen_mm_table());
     const size_t G = 1 << 20;
@@ -31,11 +33,16 @@ void BM_MismatchCount100(benchmark::State& state) {
     uint64_t start = 0;
     int64_t total = 0;
     for (auto _ : state) {
-        total += count_mismatches(read, genome, start, limit);
+        total += count(read, genome, start, limit);
         if (++start == G - 200) start = 0;
     }
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// The machine-word count; limit 100 counts in full (no early stop).
+void BM_MismatchCount100(benchmark::State& state) {
+    run_mismatch_count(state, count_mismatches);
 }
 BENCHMARK(BM_MismatchCount100)->Arg(100)->Arg(8)->ArgName("limit");
 
@@ -61,20 +68,7 @@ int count_by_bytes(const bit_DNA_t& read, const bit_DNA_t& genome, uint64_t g0, 
 }
 
 void BM_MismatchCount100ByteTable(benchmark::State& state) {
-    MT_random rng;
-    std::unique_ptr<uint8_t[]> table(gen_mm_table());
-    const size_t G = 1 << 20;
-    bit_DNA_t genome(random_dna(rng, G), rng, table.get());
-    bit_DNA_t read(random_dna(rng, 100), rng, table.get());
-    const int limit = static_cast<int>(state.range(0));
-    uint64_t start = 0;
-    int64_t total = 0;
-    for (auto _ : state) {
-        total += count_by_bytes(read, genome, start, limit);
-        if (++start == G - 200) start = 0;
-    }
-    benchmark::DoNotOptimize(total);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    run_mismatch_count(state, count_by_bytes);
 }
 BENCHMARK(BM_MismatchCount100ByteTable)->Arg(100)->Arg(8)->ArgName("limit");
 

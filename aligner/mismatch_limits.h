@@ -1,0 +1,34 @@
+#pragma once
+#include <map>
+#include <ostream>
+
+// Mismatch and gap-open limits of a read from its length and the options, and
+// the cost ceilings that follow under the global-alignment scoring. Index 0 of
+// the per-mate values is the single read or mate 1, index 1 mate 2.
+class pen_tester {
+public:
+    int read_len[2] = {0, 0};
+    int max_mm[2] = {0, 0};
+    int max_gap_open[2] = {0, 0};
+    int max_ungapped_pen[2] = {0, 0};
+    int max_gapped_pen[2] = {0, 0};
+    int best_pen[2] = {0, 0};
+    std::map<int, int> mm_cache;  // read length -> binomial mismatch limit
+    float miss_prob = 0.05f;
+    int fixed_mm = -1;
+    float gap_rate = 0.005f;
+    int fixed_gap_open = -1;
+    int max_ext = 50;
+    int nw_mat = 5;
+    int nw_sub = 15;
+    int nw_gap = 40;
+    int nw_ext = 2;
+
+    pen_tester() = default;
+    // A worker's own copy: the nine settings, an empty cache, per-mate values 0.
+    static pen_tester copy_settings(const pen_tester& from);
+
+    int get_max_mm(int len);
+    void set_mate_limits(int len1, int len2);
+    void print_mm_pens(std::ostream& out, int from, int to);
+};

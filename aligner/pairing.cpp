@@ -16,7 +16,8 @@ void sort_pairs(std::vector<concordant_store_t>& pairs) {
 
 bool same_sequence(const ferro_params_t& p, uint32_t x, uint32_t y) {
     if (p.sequences.size() <= 1) return true;
-    return &sequence_at(p, x) == &sequence_at(p, y);
+    const seq_entry_t& s = sequence_at(p, x);
+    return y >= s.start && y <= s.end;
 }
 
 void take_bonus(const ferro_params_t& p, align_loc_pair_t& c, int64_t t) {

@@ -1,6 +1,7 @@
 #include "aligner/mate_rescue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "aligner/gapped_stage.h"
@@ -19,6 +20,11 @@ constexpr int8_t LOCAL_PADDING = -1;  // matches no read base and no read paddin
 constexpr int VECTOR_PAD = 7;
 
 int64_t mismatch_cost(const pen_tester& pen) { return static_cast<int64_t>(pen.nw_mat) + pen.nw_sub; }
+
+// A score within the int range, however large the scoring options.
+int clamp_score(int64_t v) {
+    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+}
 
 // Anchors examined: the list, or only as many as the mate has best-class
 // candidates when the list is longer than the rescue's own cap.
@@ -114,7 +120,7 @@ void rescue_ungapped_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps
     if (cost > acceptance_ceiling(w, r, pen.max_ungapped_pen[r])) return;
 
     align_loc_pair_t n = new_candidate(s, 'M');
-    n.score = static_cast<int>(cost);
+    n.score = clamp_score(cost);
     n.gaps = {count, 0, 0, 0};
     n.pos = static_cast<uint32_t>(at);
     append_number(n.cigar, p.num_strings, static_cast<uint64_t>(L));
@@ -238,9 +244,9 @@ void rescue_empty_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps, i
     align_loc_pair_t n = new_candidate(s, 'S');
     int64_t cost = 0;
     if (global_step(w, p, r, s, hit.pos, cost, n) && n.gaps.mm <= mm_limit) {
-        n.score = static_cast<int>(cost - p.pair_prior);
+        n.score = clamp_score(cost - p.pair_prior);
     } else if (local_step(w, p, r, s, hit.pos, mm_limit, n)) {
-        n.score = static_cast<int>(static_cast<int64_t>(L) * p.sw_mat - v);
+        n.score = clamp_score(static_cast<int64_t>(L) * p.sw_mat - v);
     } else {
         return;
     }
@@ -266,7 +272,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
         const int64_t c2 = cost - p.pair_prior;
         if (c2 >= 0 && c2 < pen.best_pen[r]) pen.best_pen[r] = static_cast<int>(c2);
         if (n.gaps.mm <= mm_limit) {
-            n.score = static_cast<int>(c2);
+            n.score = clamp_score(c2);
             if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
             ps.pair_candidates[r].push_back(std::move(n));
             return;
@@ -274,7 +280,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
     }
     if (!(hit.score >= p.sw_mat * (L * p.min_unclipped_pct / 100.0))) return;
     if (!local_step(w, p, r, s, hit.pos, mm_limit, n)) return;
-    n.score = static_cast<int>(lc);
+    n.score = clamp_score(lc);
     if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
     ps.rescued_candidates[r].push_back(std::move(n));
 }

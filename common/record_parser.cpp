@@ -240,8 +240,9 @@ int kseq_read(kseq_t* seq) {
     // the next line (too short) or stopped inside its own line (too long).
     bool line_ended = false;
     if (q.length == s.length) {
+        // Blanks and a carriage return before the line end are trailing space, not text.
         int after = get_byte(ks);
-        if (after == '\r') after = get_byte(ks);
+        while (after == ' ' || after == '\t' || after == '\r') after = get_byte(ks);
         line_ended = after == '\n' || after == -1;
     }
     terminate(q);

@@ -66,7 +66,7 @@ std::vector<parsed> reference_records(const std::string& in) {
         bool line_ended = false;
         if (r.qual.size() == r.seq.size()) {
             c = get();
-            if (c == '\r') c = get();
+            while (c == ' ' || c == '\t' || c == '\r') c = get();
             line_ended = c == '\n' || c == -1;
         }
         marker = 0;

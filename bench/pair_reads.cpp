@@ -96,7 +96,7 @@ int pair_reads(command_args args) {
     }
     MT_random rng;
     sim_genome_t genome;
-    if (int status = load_genome(genome_in, genome)) return status;
+    if (int status = load_genome(genome_in, args[0], genome)) return status;
     const std::vector<seq_start_t> table = build_start_table(genome);
     if (num_pairs > 0) {
         const int64_t shortest = std::max<int64_t>(longer, static_cast<int64_t>(std::round(lowest)));

@@ -194,7 +194,7 @@ int random_genome(command_args args) {
 
     MT_random rng;
     sim_genome_t genome;
-    if (int status = load_genome(genome_in, genome)) return status;
+    if (int status = load_genome(genome_in, args[0], genome)) return status;
 
     append_u64_le(out.map.buffer, genome.seqs.size());
     mutation_counts_t counts;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bench/text_fields.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 void count_judgement(const group_judgement_t& judged, check_counts_t& counts) {
@@ -329,6 +330,9 @@ int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
     const std::string fq_path = setup.prefix + "_wrong.fq";
     const std::string sam_path = setup.prefix + "_wrong.sam";
     const std::string err_path = setup.prefix + ".err";
+    std::vector<std::string> inputs = {setup.sam_path};
+    if (state.has_map) inputs.push_back(setup.map_path);
+    if (output_is_an_input({fq_path, sam_path, err_path}, inputs) || standard_output_is_an_input(inputs)) return 1;
     if (!create_output(state.wrong_fq, fq_path, FQ_MESSAGE)) return 1;
     if (!create_output(state.wrong_sam, sam_path, SAM_MESSAGE)) return 1;
     if (!create_output(state.err, err_path, ERR_MESSAGE)) return 1;

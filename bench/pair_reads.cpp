@@ -10,6 +10,7 @@
 #include "common/constants.h"
 #include "common/mt_random.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -86,9 +87,11 @@ int pair_reads(command_args args) {
 
     std::ifstream genome_in;
     if (int status = open_genome_file(args[0], genome_in)) return status;
+    const std::string out_names[2] = {prefix + "_" + toStr(1) + ".fq", prefix + "_" + toStr(2) + ".fq"};
+    if (output_is_an_input({out_names[0], out_names[1]}, {args[0]})) return 3;
     output_file_t out1, out2;
     for (output_file_t* file : {&out1, &out2}) {
-        const std::string name = prefix + "_" + toStr(file == &out1 ? 1 : 2) + ".fq";
+        const std::string& name = out_names[file == &out1 ? 0 : 1];
         if (!open_output_file(*file, name)) {
             std::cerr << "ERROR: Cannot write to reads file, " << name << "\n";
             return 3;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/constants.h"
-#include "common/file_system.h"
 #include "common/genome_reader.h"
 #include "common/mt_random.h"
+#include "common/output_over_input.h"
 #include "common/packed_dna.h"
 #include "common/string_utils.h"
 #include "index/index_file.h"
@@ -228,7 +228,8 @@ int index(command_args args) {
         return 1;
     }
     // Truncating the output must never destroy the genome about to be read.
-    if (same_file(identify_file(opt.genome_file), identify_file(opt.output_file))) {
+    const std::vector<std::string> inputs = {opt.genome_file};
+    if (input_at(opt.output_file, inputs) != nullptr) {
         std::cerr << "ERROR: output file is the genome file: " << opt.output_file << "\n";
         return 1;
     }

@@ -9,6 +9,7 @@
 #include "common/constants.h"
 #include "common/line_reader.h"
 #include "common/mt_random.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 #include "index/kmer_code.h"
 
@@ -125,6 +126,7 @@ int index_depth(command_args args) {
         std::cerr << "Error: cannot open input file: " << args[0] << "\n";
         return 3;
     }
+    if (standard_output_is_an_input({args[0]})) return 3;
     std::string name, seq;
     if (!read_first_record(in, name, seq)) {
         std::cerr << "Error: cannot read input file: " << args[0] << "\n";

@@ -7,6 +7,7 @@
 
 #include "common/constants.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 #include "tools/fastq_input.h"
 
@@ -49,7 +50,7 @@ int fastq_trim(command_args args) {
     const int32_t min_len = strTo<int>(args[0]);
     const int32_t threshold = strTo<int>(args[1]);
     fast reader;
-    if (!open_fastq_input(reader, args[2])) return 3;
+    if (!open_fastq_input(reader, args[2]) || standard_output_is_an_input({args[2]})) return 3;
     output_file_t out;
     use_standard_output(out);
     fast_t rec;

@@ -32,7 +32,7 @@ size_t trimmed_length(const std::string& qual, int32_t min_len, int32_t threshol
     // 64-bit sums: a large threshold over a long read must not overflow.
     int64_t sum = 0, best = 0, kept = length;
     for (int64_t i = length - 1; i >= lower; --i) {
-        sum += threshold - (static_cast<unsigned char>(qual[static_cast<size_t>(i)]) - 33);
+        sum += int64_t(threshold) - (static_cast<unsigned char>(qual[static_cast<size_t>(i)]) - 33);
         if (sum < 0) break;
         if (sum > best) {
             best = sum;

@@ -40,7 +40,7 @@ align_run() {
 }
 
 # Index load time: seconds from start to the line "Number of threads" (the
-# loader's steps up to the first worker), read from the stamped standard error.
+# loader's steps up to the first worker), timed as standard error arrives.
 load_time() {
   local idx=$1 fq=$2 t0
   t0=${EPOCHREALTIME/./}
@@ -65,12 +65,12 @@ bench_genome() {  # label, genome fasta
     local fq=$work/$label.$len.fq
     [ -s "$fq" ] || "$bin" single_reads "$work/$label.mut.fa" "$len" "$reads" 2 5 >"$fq" 2>/dev/null
     head -4000 "$fq" >"$work/small.fq"
-    echo "  index load (start to the first worker): $(load_time "$idx" "$work/small.fq") ms; $(grep -h \
-      'Total index loading time' "$work/$label".*.log 2>/dev/null | head -1)"
     for p in 1 "$threads"; do
       local sam=$work/$label.$len.p$p.sam
       align_run "$label.${len}bp" "$idx" "$fq" "$p" "$sam"
     done
+    echo "  index load (start to the first worker): $(load_time "$idx" "$work/small.fq") ms;" \
+      "$(grep -h 'Total index loading time' "$work/$label.${len}bp.p1.log")"
     echo "  check_single of the 1-worker run, $len-base reads:"
     "$bin" check_single "$work/$label.mut.fa.map" "$work/$label.$len.p1.sam" 20 "$reads" 0 \
       "$work/$label.$len.check" 2>/dev/null | sed 's/^/    /'

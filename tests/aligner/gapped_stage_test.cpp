@@ -152,9 +152,9 @@ TEST(GappedStage, ABandTooLargeForAWorkspaceScoresNothing) {
     gapped_case t;
     for (int max_ext : {INT_MAX / 2, 10000000}) {
         set_read(*t.w, t.run.p, 0, t.at(1000, 50) + t.at(1060, 50));
+        t.w->pen.max_ext = 50;
         set_limits(t.w->pen, 0, 100, 7, 1);
-        t.w->pen.max_ext = max_ext;
-        t.w->pen.max_gapped_pen[0] = t.w->pen.best_pen[0] = 530;
+        t.w->pen.max_ext = max_ext;  // the ceilings keep the values of -e 50
         t.w->local_nw_sw_count = 0;
         EXPECT_FALSE(setup_mate_kernels(*t.w, t.run.p, 0));
         EXPECT_FALSE(t.w->kernels_ready[0]);

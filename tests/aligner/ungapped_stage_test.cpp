@@ -287,8 +287,10 @@ TEST(UngappedStage, RepeatMarkersDoNotKeepTheScanGoing) {
     std::vector<uint64_t> marked;
     for (int i = 0; i < 50; ++i) marked.push_back(kmer_code(read.data() + i, 20));
     std::vector<twoint3_hash> kept;
-    for (const twoint3_hash& r : records)
-        if (std::find(marked.begin(), marked.end(), r.code) == marked.end()) kept.push_back(r);
+    for (const twoint3_hash& r : records) {
+        const uint64_t code = r.code;  // records are packed: no reference to the field
+        if (std::find(marked.begin(), marked.end(), code) == marked.end()) kept.push_back(r);
+    }
     for (uint64_t c : marked) kept.push_back({c, 0});
     sort_records(kept);
     set_records(t.run.p, kept);

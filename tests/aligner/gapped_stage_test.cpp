@@ -30,7 +30,7 @@ struct gapped_case {
         set_read(*w, run.p, 0, read);
         set_limits(w->pen, 0, static_cast<int>(read.size()), 7, 1);
         w->local_nw_sw_count = 0;
-        run_stages(*w, run.p, 0);
+        run_mate_stages(*w, run.p, 0);
         w->nw[0].clear();
         w->vsw[0].clear();
         w->kernels_ready[0] = w->vector_ready[0] = false;
@@ -158,7 +158,7 @@ TEST(GappedStage, ABandTooLargeForAWorkspaceScoresNothing) {
         t.w->local_nw_sw_count = 0;
         EXPECT_FALSE(setup_mate_kernels(*t.w, t.run.p, 0));
         EXPECT_FALSE(t.w->kernels_ready[0]);
-        run_stages(*t.w, t.run.p, 0);
+        run_mate_stages(*t.w, t.run.p, 0);
         EXPECT_TRUE(t.best().empty());
         EXPECT_GT(t.w->local_nw_sw_count, 0);  // hits are still counted
     }
@@ -197,7 +197,7 @@ TEST(GappedStage, NoStageStoresAnAlignmentAcrossSequences) {
         if (rng.uniform_index(2)) read = reverse_complement(read);
         set_read(*w, run.p, 0, read);
         set_limits(w->pen, 0, 60, 4, 1);
-        run_stages(*w, run.p, 0);
+        run_mate_stages(*w, run.p, 0);
         for (const auto* list : {&w->mate_store[0].best, &w->mate_store[0].second})
             for (const align_loc_t& loc : *list)
                 ASSERT_TRUE(within_one_sequence(run.p, loc.pos, static_cast<uint64_t>(reference_length(loc.cigar))))

@@ -9,6 +9,7 @@
 
 #include "aligner/gapped_stage.h"
 #include "aligner/read_kmers.h"
+#include "aligner/read_preparation.h"
 #include "aligner/single_indel_stage.h"
 #include "aligner/ungapped_stage.h"
 #include "aligner/run_params.h"
@@ -147,18 +148,6 @@ struct worker_box {
     worker_t& operator*() { return *w; }
     worker_t* operator->() { return w.get(); }
 };
-
-// The k-mer listing and the stages of mate m as the mate turn runs them, for a
-// read set with set_read and limits set with set_limits.
-inline void run_stages(worker_t& w, const ferro_params_t& p, int m) {
-    if (w.mate_len[m] < p.kmer_span || w.mate_len[m] < p.min_read_len) w.mate_skipped[m] = true;
-    if (p.index_mode == INDEX_BOTH_SAMPLED) gen_kmers_both(p, m, w);
-    else gen_kmers_one(p, m, w);
-    ungapped_stage(w, p, m);
-    if (w.mate_skipped[m]) return;
-    if (w.mate_found[m] && w.pen.best_pen[m] >= w.pen.nw_gap) single_indel_stage(w, p, m);
-    if (w.mate_tried[m] && !w.mate_found[m] && !p.ungapped) gapped_stage(w, p, m);
-}
 
 // Random text of ACGT.
 inline std::string random_dna(MT_random& rng, int n) {

@@ -154,6 +154,8 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
 
     std::cout << sam_header(p, option_words);
     std::cout.flush();
+    // Output that cannot take the header takes no records either; the program's exit reports it.
+    if (!std::cout) return 1;
 
     std::cerr << "Record size: " << sizeof(twoint3_search) << " bytes\n";
     index_params_t prm;

@@ -147,6 +147,10 @@ void align_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch
         w.seen[s].clear();
         w.diag_list[s].clear();
     }
+    run_mate_stages(w, p, m);
+}
+
+void run_mate_stages(worker_t& w, const ferro_params_t& p, int m) {
     if (w.mate_len[m] < p.kmer_span || w.mate_len[m] < p.min_read_len) w.mate_skipped[m] = true;
     if (p.index_mode == INDEX_BOTH_SAMPLED) gen_kmers_both(p, m, w);
     else gen_kmers_one(p, m, w);

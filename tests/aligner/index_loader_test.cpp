@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -287,6 +288,16 @@ TEST(IndexLoader, HeaderOfAnEmptySequenceAndOfTheSpanTooSmall) {
               std::string::npos)
         << small.err;
     EXPECT_TRUE(small.p->index_records.empty());
+}
+
+TEST(IndexLoader, AnOutputThatCannotTakeTheHeaderStopsTheLoad) {
+    temp_dir dir;
+    const std::string path = build_index(dir, random_genome_fasta(), 1, 14);
+    std::cout.setstate(std::ios::badbit);
+    loaded l = load(path);
+    std::cout.clear();
+    EXPECT_EQ(l.status, 1);
+    EXPECT_TRUE(l.p->index_records.empty());
 }
 
 TEST(IndexLoader, ReadGroupAndProgramLines) {

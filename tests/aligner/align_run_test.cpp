@@ -2,6 +2,7 @@
 // tools accept, NM and MD as samtools computes them, reproducible output on one
 // and many workers, and the errors of damaged input and full output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -333,8 +334,26 @@ TEST_F(AlignRun, UnwritableOutputEndsWithAnError) {
     test_support::run_result full = test_support::run_to({"align", index[1], "-1", single_fq}, "/dev/full");
     EXPECT_NE(full.status, 0);
     EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
-    full = test_support::run_to({"align", index[1], "-1", many_fq, "-p", "4"}, "/dev/full");
-    EXPECT_NE(full.status, 0);
+
+    // Room for the header but not for the first batch: the workers' own writes fail
+    // (a file size limit of 64 KiB; the signal ignored, so the write returns an error).
+    temp_dir here;
+    const std::string sam = here.file("out.sam");
+    for (const char* threads : {"1", "4"}) {
+        run_result r = run_shell("bash -c \"trap '' XFSZ; ulimit -f 64; exec " + shell_quote(KELVORA_BIN) +
+                                 " align " + shell_quote(index[1]) + " -1 " + shell_quote(many_fq) + " -p " +
+                                 threads + " >" + shell_quote(sam) + "\"");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("ERROR: cannot write to standard output\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Alignment complete!"), std::string::npos);
+        EXPECT_LE(read_file(sam).size(), 64u * 1024);
+    }
+
+    // A side file that cannot be written.
+    ASSERT_EQ(symlink("/dev/full", here.file("side.fq").c_str()), 0);
+    run_result r = align({index[1], "-1", single_fq, "-y", here.file("side")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: cannot write to " + here.file("side.fq") + "\n"), std::string::npos) << r.err;
 }
 
 TEST_F(AlignRun, HybridModeSplitsTheReads) {

@@ -31,10 +31,11 @@ bool report_damaged_reads(const ferro_params_t& p) {
     return damaged;
 }
 
-bool close_hybrid(std::unique_ptr<output_file_t>& file) {
+// False when the file's text could not all be written; `report` unless a worker already did.
+bool close_hybrid(std::unique_ptr<output_file_t>& file, bool report) {
     if (!file) return true;
     if (close_output_file(*file)) return true;
-    std::cerr << "ERROR: could not write hybrid file: " << file->name << "\n";
+    if (report) std::cerr << "ERROR: could not write hybrid file: " << file->name << "\n";
     return false;
 }
 
@@ -67,8 +68,8 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create)
         if (p.readers[i]) p.readers[i]->close();
     bool ok = all_started;
     if (report_damaged_reads(p)) ok = false;
-    if (!close_hybrid(p.hybrid_out1)) ok = false;
-    if (!close_hybrid(p.hybrid_out2)) ok = false;
+    if (!close_hybrid(p.hybrid_out1, !p.write_error)) ok = false;
+    if (!close_hybrid(p.hybrid_out2, !p.write_error)) ok = false;
     // The workers report a failed write; a failed flush of standard output is
     // reported by the program's exit.
     std::cout.flush();

@@ -1,5 +1,6 @@
 #include "aligner/align_command.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -15,8 +16,10 @@
 
 namespace {
 
-// A file whose reader stopped at damage rather than at its end.
+// A file whose reader stopped at damage rather than at its end; the workers
+// report what they find, this names a file they left unreported.
 bool report_damaged_reads(const ferro_params_t& p) {
+    if (p.read_error) return true;
     bool damaged = false;
     for (int i = 0; i < p.num_read_files; ++i) {
         const fast* r = p.readers[i].get();
@@ -28,10 +31,11 @@ bool report_damaged_reads(const ferro_params_t& p) {
     return damaged;
 }
 
-bool close_hybrid(std::unique_ptr<output_file_t>& file) {
+// False when the file's text could not all be written; `report` unless a worker already did.
+bool close_hybrid(std::unique_ptr<output_file_t>& file, bool report) {
     if (!file) return true;
     if (close_output_file(*file)) return true;
-    std::cerr << "ERROR: could not write hybrid file: " << file->name << "\n";
+    if (report) std::cerr << "ERROR: could not write hybrid file: " << file->name << "\n";
     return false;
 }
 
@@ -63,16 +67,13 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create)
     for (int i = 0; i < p.num_read_files; ++i)
         if (p.readers[i]) p.readers[i]->close();
     bool ok = all_started;
-    if (report_damaged_reads(p) || p.read_error) ok = false;
-    if (!close_hybrid(p.hybrid_out1)) ok = false;
-    if (!close_hybrid(p.hybrid_out2)) ok = false;
+    if (report_damaged_reads(p)) ok = false;
+    if (!close_hybrid(p.hybrid_out1, !p.write_error)) ok = false;
+    if (!close_hybrid(p.hybrid_out2, !p.write_error)) ok = false;
+    // The workers report a failed write; a failed flush of standard output is
+    // reported by the program's exit.
     std::cout.flush();
-    if (p.write_error) {
-        std::cerr << "ERROR: writing the alignments failed\n";
-        ok = false;
-    }
-    // A failed flush of standard output is reported by the program's exit.
-    if (!std::cout) ok = false;
+    if (p.write_error || !std::cout || std::fflush(stdout) != 0) ok = false;
     if (!ok) return 1;
     std::cerr << "Alignment complete! \n";
     return 0;

@@ -1,6 +1,7 @@
 #include "aligner/read_preparation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -31,8 +32,11 @@ constexpr int PHASE_CUT = 31;  // the phase-seq primer's letters cut from the re
     } else {
         std::cerr << "ERROR: unknown quality format\n";
     }
+    // What was handed to the output streams stays written; nothing else runs
+    // down while the other workers may still be busy.
     std::cerr.flush();
-    std::exit(2);
+    std::fflush(nullptr);
+    std::_Exit(2);
 }
 
 void reverse_complement(const fast_t& from, fast_t& to) {

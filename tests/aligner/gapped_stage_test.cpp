@@ -93,6 +93,15 @@ TEST(GappedStage, ALongDeletionIsAlignedWithGaps) {
     EXPECT_FALSE(t.best()[0].forward);
 }
 
+TEST(GappedStage, UngappedOnlyRunsSkipIt) {
+    gapped_case t;
+    t.run.p.ungapped = true;
+    t.align(t.at(1000, 50) + t.at(1060, 50));
+    EXPECT_TRUE(t.best().empty());
+    EXPECT_EQ(t.w->local_nw_sw_count, 0);
+    EXPECT_TRUE(t.w->mate_tried[0]);
+}
+
 TEST(GappedStage, TheEdgeRuleAndTheMismatchLimit) {
     gapped_case t;
     // Three read letters, one genome letter deleted, then the genome on: the
@@ -136,8 +145,12 @@ TEST(GappedStage, AnAlignmentAcrossTwoSequencesIsNone) {
     EXPECT_EQ(two.w->best_gaps.gap_open, 0);
 }
 
-TEST(GappedStage, WindowsPastTheGenomeEnd) {
+TEST(GappedStage, WindowsPastEitherEndOfTheGenome) {
     gapped_case t(3000);
+    // Near the start the window begins at base 1.
+    t.align(t.at(2, 50) + t.at(62, 50));
+    ASSERT_EQ(t.best().size(), 1u);
+    EXPECT_EQ(t.best()[0].pos, 2u);
     t.align(t.at(2850, 50) + t.at(2910, 50));
     ASSERT_EQ(t.best().size(), 1u);
     EXPECT_EQ(t.best()[0].pos, 2850u);

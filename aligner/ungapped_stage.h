@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 #include "aligner/read_kmers.h"
 
@@ -8,7 +10,7 @@ struct worker_t;
 // The scan state of one strand while a seeding stage runs.
 struct strand_scan_t {
     size_t cursor = 0;  // index into the strand's k-mer list
-    int budget = 0;
+    int64_t budget = 0;  // 64-bit: it triples on every pass
     int min_skipped = -1;
     bool idle = true;
     bool done = false;
@@ -17,16 +19,46 @@ struct strand_scan_t {
     int windows = 0;
 };
 
+// Scan cycles of a mate and strand: how many follow the first stored placement.
+constexpr int SCAN_CYCLES = 25;
+
 // Looks the k-mer up in the bucket table and records (once); sets its hit
 // count, first hit and, for an absent k-mer, its use state. A repeat marker
-// appends its read position to repeat_kmer_pos.
+// appends its read position to repeat_kmer_pos. The hits end at the bucket's end.
 void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repeat_pos);
 // The acceptance ceiling for mate m under cap.
 int acceptance_ceiling(const worker_t& w, int m, int cap);
 // Moves the cursor past the k-mer at it by the skip-ahead rule.
 void skip_ahead(const ferro_params_t& p, const std::vector<kmer_idx_t4>& list, strand_scan_t& scan);
+// Whether the len genome bases from 1-based start lie inside the genome and in
+// one of its sequences: a placement across a sequence boundary is none.
+bool inside_one_sequence(const ferro_params_t& p, int64_t start, int64_t len);
 // The continuation test of the scan cycles.
 bool scan_goes_on(const ferro_params_t& p, const worker_t& w, int m, const strand_scan_t scan[2], int cycles_left);
+
+// ---- The selection shared by the ungapped and the gapped stage ----
+
+// What differs between the two stages' selection rules.
+struct scan_rules_t {
+    int max_occ = 0;         // more hits: a repeat
+    int64_t kmer_budget = 0;  // the stage's starting budget; more hits: a draw for a repeat
+    int used_above = 0;      // use states above this are passed over
+    int mark = 0;            // use state of a k-mer this stage uses or marks
+    bool looks_up = false;   // a k-mer never looked up is looked up (ungapped) or passed over (gapped)
+};
+
+enum class selection_t { accepted, absent, end_of_list };
+
+// A fresh scan of a strand of mate m at the start of a stage.
+strand_scan_t start_scan(const ferro_params_t& p, const worker_t& w, int m, int64_t budget);
+// Examines k-mers from the cursor until one is accepted (cursor on it), an
+// absent one ends the selection (cursor skipped ahead) or the list ends.
+selection_t select_kmer(const ferro_params_t& p, worker_t& w, int m, int s, const scan_rules_t& rules,
+                        strand_scan_t& scan);
+// At the end of the list: the budget triples (or passes the smallest skipped
+// hit count); restart_scan then starts the next pass.
+void grow_budget(strand_scan_t& scan, int64_t kmer_budget);
+void restart_scan(strand_scan_t& scan);
 
 // Ungapped stage of mate m; sets w.mate_tried[m] when it tried a k-mer.
 void ungapped_stage(worker_t& w, const ferro_params_t& p, int m);

@@ -69,4 +69,7 @@ struct worker_t {
     // Reused text of one record line, so that reporting allocates nothing per read.
     std::string cigar_scratch;
     std::string md_scratch;
+    // Reused texts of the stages: the CIGAR being stored and a traceback path.
+    std::string stage_cigar;
+    std::string stage_path;
 };

@@ -48,6 +48,18 @@ inline void write_gzip(const std::string& path, const std::string& content) {
     gzclose(f);
 }
 
+// The uncompressed content of a gzip (or plain) file; empty when it cannot be opened.
+inline std::string read_gzip(const std::string& path) {
+    std::string raw;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (f == nullptr) return raw;
+    char buf[1 << 16];
+    int got;
+    while ((got = gzread(f, buf, sizeof buf)) > 0) raw.append(buf, static_cast<size_t>(got));
+    gzclose(f);
+    return raw;
+}
+
 inline std::string shell_quote(const std::string& word) {
     std::string q = "'";
     for (char c : word) {

@@ -1,0 +1,194 @@
+#include "aligner/gapped_stage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "aligner/run_params.h"
+#include "aligner/ungapped_stage.h"
+#include "aligner/worker_state.h"
+#include "kernels/cigar_md.h"
+
+namespace {
+
+// Padding bytes on either side of a vector-kernel window, and the margin code that matches nothing.
+constexpr int WINDOW_PAD = 7;
+constexpr int8_t MARGIN_CODE = -2;
+// Bytes per cell of the scalar workspace (global and local matrices, traceback),
+// and the most one workspace may ask for: past it the band is beyond any real use.
+constexpr int64_t WORKSPACE_CELL_BYTES = 3 * 4 + 3 * 2 + 1;
+constexpr int64_t MAX_WORKSPACE_BYTES = int64_t(1) << 32;
+
+int clamp_int(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX)); }
+
+// Codes of the len genome bases from 1-based `first` at buf[7..len+6]; the
+// padding and every column past the genome's end keep the margin code.
+void fill_window(const bit_DNA_t& genome, int64_t first, int8_t* buf, int len) {
+    std::memset(buf, MARGIN_CODE, static_cast<size_t>(len) + 2 * WINDOW_PAD);
+    const int64_t G = static_cast<int64_t>(genome.length());
+    const int64_t from = first - 1;
+    const int64_t n = std::min<int64_t>(len, G - from);
+    const uint8_t* bytes = genome.bytes.data();
+    int8_t* out = buf + WINDOW_PAD;
+    for (int64_t k = 0; k < n; ++k) {
+        const uint64_t g = static_cast<uint64_t>(from + k);
+        out[k] = static_cast<int8_t>((bytes[g >> 2] >> ((g & 3) << 1)) & 3);
+    }
+}
+
+// Reference bases the alignment of a global path covers: every column but the
+// insertions and the deletions before its first and after its last read base.
+int64_t reference_span(const std::string& path) {
+    const size_t n = path.size();
+    size_t a = 0;
+    while (a < n && path[a] == PATH_DEL) ++a;
+    size_t b = n;
+    while (b > a && path[b - 1] == PATH_DEL) --b;
+    int64_t span = 0;
+    for (size_t i = a; i < b; ++i) span += path[i] != PATH_INS;
+    return span;
+}
+
+}  // namespace
+
+int64_t gapped_band(const worker_t& w, int m) { return int64_t(w.pen.max_gap_open[m]) * w.pen.max_ext + 5; }
+
+bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m) {
+    if (w.kernels_ready[m]) return w.vector_ready[m];
+    const pen_tester& pen = w.pen;
+    const int64_t L = w.mate_len[m];
+    const int64_t O = gapped_band(w, m);
+    const int64_t W = L + 2 * O;
+    if (O < 0 || W > INT_MAX || (L + 1) * (W + 1) > MAX_WORKSPACE_BYTES / WORKSPACE_CELL_BYTES) return false;
+    sw_nw& nw = w.nw[m];
+    nw.nw_mat = pen.nw_mat;
+    nw.nw_mm = pen.nw_sub;
+    nw.nw_open = clamp_int(int64_t(pen.nw_gap) + pen.nw_ext);
+    nw.nw_ext = pen.nw_ext;
+    nw.sw_match = p.sw_mat;
+    nw.sw_mismatch = p.sw_sub;
+    nw.sw_open = p.sw_gap;
+    nw.sw_ext = p.sw_ext;
+    try {
+        nw.setup_read_reference(w.mate_bits[m][0], w.mate_bits[m][1], static_cast<int>(W), static_cast<int>(O));
+    } catch (const std::bad_alloc&) {
+        nw.clear();
+        return false;
+    }
+    w.kernels_ready[m] = true;
+    vector_sw& v = w.vsw[m];
+    v.open_f = v.open_e = pen.nw_gap;
+    v.ext_f = v.ext_e = pen.nw_ext;
+    v.match = pen.nw_mat;
+    v.mismatch = -pen.nw_sub;
+    w.vector_ready[m] = v.sw_vector_setup(static_cast<int>(W), w.mate_bits[m][0], w.mate_bits[m][1]) == 0;
+    return w.vector_ready[m];
+}
+
+bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx_t4& k) {
+    pen_tester& pen = w.pen;
+    vector_sw& v = w.vsw[m];
+    const int L = w.mate_len[m];
+    const int64_t O = gapped_band(w, m);
+    const int64_t per_mm = int64_t(pen.nw_mat) + pen.nw_sub;
+    bool queued = false;
+    for (int j = 0; j < k.hit_count; ++j) {
+        const int64_t start = int64_t(k.first_hit[j].pos) - k.read_pos + 1;
+        if (start <= 0) continue;
+        if (w.seen[s].check_insert(static_cast<uint32_t>(start))) continue;
+        const int64_t offset = window_offset(start, O);
+        const int ceiling = acceptance_ceiling(w, m, pen.max_gapped_pen[m]);
+        int score = -1;
+        if (w.vector_ready[m]) {
+            fill_window(p.genome, start - offset, v.ref_buf, v.len);
+            score = v.vect_nw_diff_gap(v.ref_buf, v.len, v.read_buf[s] + WINDOW_PAD, L, ceiling);
+        }
+        ++w.local_nw_sw_count;
+        if (score < 0) continue;
+        w.candidate_queue.push_back({score, start, offset, s});
+        std::push_heap(w.candidate_queue.begin(), w.candidate_queue.end());
+        queued = true;
+        // The mismatches the cost could hold tighten the look-ahead; a zero
+        // mismatch cost gives no such estimate.
+        if (per_mm > 0) {
+            const int e = static_cast<int>(score / per_mm);
+            if (w.best_gaps.mm > e) w.best_gaps = {e, 0, 0, 0};
+        }
+    }
+    return queued;
+}
+
+void align_priority(worker_t& w, const ferro_params_t& p, int m) {
+    pen_tester& pen = w.pen;
+    std::vector<score_loc_t>& queue = w.candidate_queue;
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end());
+        const score_loc_t c = queue.back();
+        queue.pop_back();
+        const int ceiling = acceptance_ceiling(w, m, pen.max_gapped_pen[m]);
+        if (c.score > ceiling) break;
+        if (!w.kernels_ready[m]) continue;
+        unsigned pos = static_cast<unsigned>(std::max<int64_t>(c.pos - c.offset, 1));
+        const int cost = static_cast<int32_t>(w.nw[m].nw_path(w.stage_path, p.genome, pos, c.strand, false, false,
+                                                              static_cast<uint32_t>(ceiling), p.end_pen_len));
+        if (cost < 0) continue;
+        mm_gap_t g;
+        const std::string cigar = path2cigar(w.stage_path, pos, g, p.num_strings, p.cigar14);
+        // An alignment running into the next sequence is no alignment at all.
+        if (!inside_one_sequence(p, pos, reference_span(w.stage_path))) continue;
+        if (g.edge >= p.end_pen_len) {
+            w.mate_store[m].insert(cost, c.strand == 0, pos, cigar, g, 'N');
+            if (g.mm <= pen.max_mm[m]) {
+                w.mate_found[m] = true;
+                if (int64_t(g.mm) + g.gap_open < int64_t(w.best_gaps.mm) + w.best_gaps.gap_open) w.best_gaps = g;
+            }
+        }
+        if (cost < pen.best_pen[m]) pen.best_pen[m] = cost;
+        w.seen[c.strand].check_insert(pos);
+    }
+}
+
+void gapped_stage(worker_t& w, const ferro_params_t& p, int m) {
+    pen_tester& pen = w.pen;
+    w.seen[0].clear();
+    w.seen[1].clear();
+    w.candidate_queue.clear();
+    pen.best_pen[m] = pen.max_gapped_pen[m];
+    w.hit_kmer_pos[m][0].clear();
+    w.hit_kmer_pos[m][1].clear();
+    setup_mate_kernels(w, p, m);
+
+    const scan_rules_t rules{p.max_occ_nw, p.kmer_budget_nw, 1, 2, false};
+    strand_scan_t scan[2] = {start_scan(p, w, m, p.kmer_budget_nw), start_scan(p, w, m, p.kmer_budget_nw)};
+    int cycles = SCAN_CYCLES;
+    while (scan_goes_on(p, w, m, scan, cycles)) {
+        scan[0].ready = scan[1].ready = true;
+        for (int s = 0; s < 2; ++s) {
+            strand_scan_t& sc = scan[s];
+            while (!sc.done) {
+                if (select_kmer(p, w, m, s, rules, sc) != selection_t::end_of_list) break;
+                // Queued candidates are completed before the strand restarts or ends.
+                if (!w.candidate_queue.empty()) align_priority(w, p, m);
+                grow_budget(sc, p.kmer_budget_nw);
+                // Without a stored alignment the strand gets no second pass.
+                if (sc.idle || (sc.budget >= p.kmer_budget_nw && !w.mate_found[m])) {
+                    sc.done = true;
+                    break;
+                }
+                restart_scan(sc);
+            }
+        }
+        for (int s = 0; s < 2; ++s) {
+            strand_scan_t& sc = scan[s];
+            if (sc.done || sc.idle || !sc.ready) continue;
+            const kmer_idx_t4& k = w.kmer_lists[s][sc.cursor];
+            w.hit_kmer_pos[m][s].push_back(k.read_pos);
+            gapped_align(w, p, m, s, k);
+            skip_ahead(p, w.kmer_lists[s], sc);
+        }
+        if (w.mate_found[m]) --cycles;
+    }
+    align_priority(w, p, m);
+    w.candidate_queue.clear();
+}

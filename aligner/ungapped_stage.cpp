@@ -237,30 +237,15 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     prefetch_lookups(p, w.kmer_lists);
 
     const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
-    strand_scan_t scan[2] = {start_scan(p, w, m, p.kmer_budget), start_scan(p, w, m, p.kmer_budget)};
-    int cycles = SCAN_CYCLES;
-    while (scan_goes_on(p, w, m, scan, cycles)) {
-        scan[0].ready = scan[1].ready = true;
-        for (int s = 0; s < 2; ++s) {
-            strand_scan_t& sc = scan[s];
-            while (!sc.done) {
-                const selection_t got = select_kmer(p, w, m, s, rules, sc);
-                if (got == selection_t::accepted) w.mate_tried[m] = true;
-                if (got != selection_t::end_of_list) break;
-                if (sc.idle) {
-                    sc.done = true;
-                    break;
-                }
-                grow_budget(sc, p.kmer_budget);
-                restart_scan(sc);
-            }
-        }
-        for (int s = 0; s < 2; ++s) {
-            strand_scan_t& sc = scan[s];
-            if (sc.done || sc.idle || !sc.ready) continue;
-            try_kmer(w, p, m, s, w.kmer_lists[s][sc.cursor]);
-            skip_ahead(p, w.kmer_lists[s], sc);
-        }
-        if (w.mate_found[m]) --cycles;
-    }
+    run_scan_cycles(
+        p, w, m, rules,
+        [&](strand_scan_t& sc) {
+            if (sc.idle) return true;
+            grow_budget(sc, p.kmer_budget);
+            return false;
+        },
+        [&](int s, const kmer_idx_t4& k) {
+            w.mate_tried[m] = true;  // a trial follows every acceptance in its cycle
+            try_kmer(w, p, m, s, k);
+        });
 }

@@ -10,6 +10,7 @@
 #include "aligner/index_loader.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_loop.h"
+#include "common/output_over_input.h"
 #include "common/timer.h"
 #include "index/index_file.h"
 #include "kernels/kernel_types.h"
@@ -94,6 +95,8 @@ int align(command_args args) {
     const std::string index_file = args[0];
     const std::vector<std::string> words(args.begin() + 1, args.end());
     if (int status = read_align_options(p, index_file, words)) return status;
+    // SAM appended to a read file would be read back as reads without end.
+    if (standard_output_is_an_input({index_file, p.read_files[0], p.read_files[1]})) return 3;
 
     p.num_read_files = p.paired ? 2 : 1;
     for (int i = 0; i < p.num_read_files; ++i) p.readers[i] = std::make_unique<fast>();

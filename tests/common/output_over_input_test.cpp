@@ -64,6 +64,7 @@ TEST(OutputOverInput, EveryCommandRefusesItAndLeavesTheInputAlone) {
         {{"single_reads", f("g.fa"), "4", "2", "0", "0"}, f("g.fa"), 3, stdout_message + f("g.fa"), f("g.fa"), {}},
         {{"gap_reads", f("g.fa"), "4", "2", "0", "0", "0"}, f("g.fa"), 3, stdout_message + f("g.fa"), f("g.fa"), {}},
         {{"index_depth", f("g.fa"), "10"}, f("g.fa"), 3, stdout_message + f("g.fa"), f("g.fa"), {}},
+        {{"align", f("no.idx"), "-1", f("r.fq")}, f("r.fq"), 3, stdout_message + f("r.fq"), f("r.fq"), {}},
         {{"check_single", f("s.sam"), "3", "1", "0", f("cs")}, f("s.sam"), 1, stdout_message + f("s.sam"),
          f("s.sam"), {f("cs_wrong.fq")}},
         {{"check_pair", f("y.err"), f("s.sam"), "3", "1", "0", "0", f("cp")}, f("y.err"), 1,

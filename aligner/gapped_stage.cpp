@@ -160,35 +160,19 @@ void gapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     setup_mate_kernels(w, p, m);
 
     const scan_rules_t rules{p.max_occ_nw, p.kmer_budget_nw, 1, 2, false};
-    strand_scan_t scan[2] = {start_scan(p, w, m, p.kmer_budget_nw), start_scan(p, w, m, p.kmer_budget_nw)};
-    int cycles = SCAN_CYCLES;
-    while (scan_goes_on(p, w, m, scan, cycles)) {
-        scan[0].ready = scan[1].ready = true;
-        for (int s = 0; s < 2; ++s) {
-            strand_scan_t& sc = scan[s];
-            while (!sc.done) {
-                if (select_kmer(p, w, m, s, rules, sc) != selection_t::end_of_list) break;
-                // Queued candidates are completed before the strand restarts or ends.
-                if (!w.candidate_queue.empty()) align_priority(w, p, m);
-                grow_budget(sc, p.kmer_budget_nw);
-                // Without a stored alignment the strand gets no second pass.
-                if (sc.idle || (sc.budget >= p.kmer_budget_nw && !w.mate_found[m])) {
-                    sc.done = true;
-                    break;
-                }
-                restart_scan(sc);
-            }
-        }
-        for (int s = 0; s < 2; ++s) {
-            strand_scan_t& sc = scan[s];
-            if (sc.done || sc.idle || !sc.ready) continue;
-            const kmer_idx_t4& k = w.kmer_lists[s][sc.cursor];
+    run_scan_cycles(
+        p, w, m, rules,
+        [&](strand_scan_t& sc) {
+            // Queued candidates are completed before the strand restarts or ends.
+            if (!w.candidate_queue.empty()) align_priority(w, p, m);
+            grow_budget(sc, p.kmer_budget_nw);
+            // Without a stored alignment the strand gets no second pass.
+            return sc.idle || (sc.budget >= p.kmer_budget_nw && !w.mate_found[m]);
+        },
+        [&](int s, const kmer_idx_t4& k) {
             w.hit_kmer_pos[m][s].push_back(k.read_pos);
             gapped_align(w, p, m, s, k);
-            skip_ahead(p, w.kmer_lists[s], sc);
-        }
-        if (w.mate_found[m]) --cycles;
-    }
+        });
     align_priority(w, p, m);
     w.candidate_queue.clear();
 }

@@ -1,6 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <ostream>
+
+// Every cost ceiling is held at or below this, so that a stage may add a
+// ceiling, a prior and a penalty in 32 bits; below it the ceilings are exact.
+constexpr int64_t PEN_LIMIT_MAX = (int64_t(1) << 30) - 1;
 
 // Mismatch and gap-open limits of a read from its length and the options, and
 // the cost ceilings that follow under the global-alignment scoring. Index 0 of

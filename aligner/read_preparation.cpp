@@ -1,6 +1,7 @@
 #include "aligner/read_preparation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -31,8 +32,11 @@ constexpr int PHASE_CUT = 31;  // the phase-seq primer's letters cut from the re
     } else {
         std::cerr << "ERROR: unknown quality format\n";
     }
+    // What was handed to the output streams stays written; nothing else runs
+    // down while the other workers may still be busy.
     std::cerr.flush();
-    std::exit(2);
+    std::fflush(nullptr);
+    std::_Exit(2);
 }
 
 void reverse_complement(const fast_t& from, fast_t& to) {
@@ -147,6 +151,10 @@ void align_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch
         w.seen[s].clear();
         w.diag_list[s].clear();
     }
+    run_mate_stages(w, p, m);
+}
+
+void run_mate_stages(worker_t& w, const ferro_params_t& p, int m) {
     if (w.mate_len[m] < p.kmer_span || w.mate_len[m] < p.min_read_len) w.mate_skipped[m] = true;
     if (p.index_mode == INDEX_BOTH_SAMPLED) gen_kmers_both(p, m, w);
     else gen_kmers_one(p, m, w);

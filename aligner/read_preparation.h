@@ -15,6 +15,9 @@ void start_read(worker_t& w);
 void prepare_mates(worker_t& w, const ferro_params_t& p, const fast_t& mate1, const fast_t* mate2);
 // The mate turn of mate m: QNAME, packing, k-mer listing and the three stages.
 void align_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch_record);
+// The end of the mate turn, on the packed strands: the length test, the k-mer
+// listing and the stages that the mate's results call for.
+void run_mate_stages(worker_t& w, const ferro_params_t& p, int m);
 
 // The steps of the preparation of one record as read, in their order.
 // -b: cuts the first b letters into `barcode` when the read is longer than b.

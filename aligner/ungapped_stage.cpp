@@ -26,6 +26,43 @@ void mark_repeat(worker_t& w, int m, int s, const scan_rules_t& rules, kmer_idx_
     ++scan.cursor;
 }
 
+// A prefetch that the compiler keeps: a loop of bare prefetches counts as
+// without effect and may be dropped whole.
+inline void prefetch_line(const void* at) {
+    __builtin_prefetch(at);
+    asm volatile("" : : "r"(at));
+}
+
+uint32_t bucket_of(const ferro_params_t& p, uint64_t code) {
+    return p.bucket_shift < 64 ? static_cast<uint32_t>(code >> p.bucket_shift) : 0;
+}
+
+// Asks for the cache lines that the look-ups of the listed k-mers read, one
+// level of the bucket table at a time, so that their memory misses overlap
+// instead of following one another. Nothing is looked up here.
+void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&lists)[2]) {
+    const bucket_table_t& t = p.bucket_table;
+    const size_t words = t.occupied.size();
+    for (const auto& list : lists)
+        for (const kmer_idx_t4& k : list) {
+            const uint32_t word = bucket_of(p, k.code) >> 6;
+            if (word >= words) continue;
+            prefetch_line(&t.occupied[word]);
+            prefetch_line(&t.rank[word]);
+        }
+    for (int level = 0; level < 2; ++level)
+        for (const auto& list : lists)
+            for (const kmer_idx_t4& k : list) {
+                const uint32_t b = bucket_of(p, k.code);
+                if ((b >> 6) >= words) continue;
+                const uint64_t word = t.occupied[b >> 6], bit = uint64_t(1) << (b & 63);
+                if (!(word & bit)) continue;
+                const uint32_t r = t.rank[b >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (bit - 1)));
+                if (level == 0) prefetch_line(&t.first[r]);
+                else if (t.first[r] < p.index_records.size()) prefetch_line(&p.index_records[t.first[r]]);
+            }
+}
+
 // Every genome hit of the k-mer at the cursor as an ungapped placement of the strand.
 void try_kmer(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx_t4& k) {
     w.hit_kmer_pos[m][s].push_back(k.read_pos);
@@ -61,7 +98,7 @@ void try_kmer(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx
 
 void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repeat_pos) {
     const bucket_table_t& table = p.bucket_table;
-    const uint32_t bucket = p.bucket_shift < 64 ? static_cast<uint32_t>(k.code >> p.bucket_shift) : 0;
+    const uint32_t bucket = bucket_of(p, k.code);
     const uint32_t key = static_cast<uint32_t>(k.code & p.key_mask);
     uint64_t lo = 0, hi = 0;
     if ((bucket >> 6) >= table.occupied.size() || !table.range(bucket, lo, hi)) return mark_absent(k);
@@ -197,32 +234,18 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     w.stage_cigar.clear();
     append_number(w.stage_cigar, p.num_strings, static_cast<uint64_t>(w.mate_len[m]));
     w.stage_cigar += 'M';
+    prefetch_lookups(p, w.kmer_lists);
 
     const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
-    strand_scan_t scan[2] = {start_scan(p, w, m, p.kmer_budget), start_scan(p, w, m, p.kmer_budget)};
-    int cycles = SCAN_CYCLES;
-    while (scan_goes_on(p, w, m, scan, cycles)) {
-        scan[0].ready = scan[1].ready = true;
-        for (int s = 0; s < 2; ++s) {
-            strand_scan_t& sc = scan[s];
-            while (!sc.done) {
-                const selection_t got = select_kmer(p, w, m, s, rules, sc);
-                if (got == selection_t::accepted) w.mate_tried[m] = true;
-                if (got != selection_t::end_of_list) break;
-                if (sc.idle) {
-                    sc.done = true;
-                    break;
-                }
-                grow_budget(sc, p.kmer_budget);
-                restart_scan(sc);
-            }
-        }
-        for (int s = 0; s < 2; ++s) {
-            strand_scan_t& sc = scan[s];
-            if (sc.done || sc.idle || !sc.ready) continue;
-            try_kmer(w, p, m, s, w.kmer_lists[s][sc.cursor]);
-            skip_ahead(p, w.kmer_lists[s], sc);
-        }
-        if (w.mate_found[m]) --cycles;
-    }
+    run_scan_cycles(
+        p, w, m, rules,
+        [&](strand_scan_t& sc) {
+            if (sc.idle) return true;
+            grow_budget(sc, p.kmer_budget);
+            return false;
+        },
+        [&](int s, const kmer_idx_t4& k) {
+            w.mate_tried[m] = true;  // a trial follows every acceptance in its cycle
+            try_kmer(w, p, m, s, k);
+        });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 #include "aligner/read_kmers.h"
+#include "aligner/worker_state.h"
 
 struct ferro_params_t;
 struct worker_t;
@@ -59,6 +60,38 @@ selection_t select_kmer(const ferro_params_t& p, worker_t& w, int m, int s, cons
 // hit count); restart_scan then starts the next pass.
 void grow_budget(strand_scan_t& scan, int64_t kmer_budget);
 void restart_scan(strand_scan_t& scan);
+
+// The scan cycles of a seeding stage for mate m: each cycle selects a k-mer on
+// strand 0, then on strand 1, then tries the selected ones (`trial(s, k)`) and
+// skips ahead from them. `end_of_list(scan)` handles a strand whose list ran
+// out and says whether the strand is done (else it is restarted).
+template <typename EndOfList, typename Trial>
+void run_scan_cycles(const ferro_params_t& p, worker_t& w, int m, const scan_rules_t& rules, EndOfList end_of_list,
+                     Trial trial) {
+    strand_scan_t scan[2] = {start_scan(p, w, m, rules.kmer_budget), start_scan(p, w, m, rules.kmer_budget)};
+    int cycles = SCAN_CYCLES;
+    while (scan_goes_on(p, w, m, scan, cycles)) {
+        scan[0].ready = scan[1].ready = true;
+        for (int s = 0; s < 2; ++s) {
+            strand_scan_t& sc = scan[s];
+            while (!sc.done) {
+                if (select_kmer(p, w, m, s, rules, sc) != selection_t::end_of_list) break;
+                if (end_of_list(sc)) {
+                    sc.done = true;
+                    break;
+                }
+                restart_scan(sc);
+            }
+        }
+        for (int s = 0; s < 2; ++s) {
+            strand_scan_t& sc = scan[s];
+            if (sc.done || sc.idle || !sc.ready) continue;
+            trial(s, w.kmer_lists[s][sc.cursor]);
+            skip_ahead(p, w.kmer_lists[s], sc);
+        }
+        if (w.mate_found[m]) --cycles;
+    }
+}
 
 // Ungapped stage of mate m; sets w.mate_tried[m] when it tried a k-mer.
 void ungapped_stage(worker_t& w, const ferro_params_t& p, int m);

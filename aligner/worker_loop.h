@@ -1,6 +1,21 @@
 #pragma once
 
+struct ferro_params_t;
+struct worker_t;
+
 // Body of every worker thread of `align`: takes batches under the input mutex,
 // aligns them into private buffers and writes them under the output mutex.
 // The argument is the run's ferro_params_t.
 void* align_thread(void* params);
+
+// The steps of the batch loop, for the loop and its tests.
+// A worker's start: masks, batch arrays, its own limits, the packed strands' table.
+void start_worker(worker_t& w, const ferro_params_t& p);
+// Fills the batch under the input mutex and returns the number of records
+// (pairs) taken. Sets `stop` when no further batch may be taken: a damaged read
+// file (reported once for the run; the records read before it are returned) or
+// paired files of unequal length (nothing is returned).
+int take_batch(ferro_params_t& p, worker_t& w, bool& stop);
+// Writes the buffers under the output mutex and empties them; false when a
+// write failed, now or in another worker (the failure is reported once).
+bool write_batch(ferro_params_t& p, worker_t& w);

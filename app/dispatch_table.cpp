@@ -1,5 +1,6 @@
 #include "app/dispatch_table.h"
 
+#include "aligner/align_command.h"
 #include "bench/check_edits.h"
 #include "bench/check_pair.h"
 #include "bench/check_single.h"
@@ -33,6 +34,7 @@ const std::vector<command_entry>& dispatch_table() {
         {"affine_nw", affine_nw},
         {"all_sw", all_sw},
         {"index", index},
+        {"align", align},
         {"check_idx", check_idx},
         {"subseq", subseq},
         {"qual_convert", qual_convert},

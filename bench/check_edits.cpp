@@ -12,6 +12,7 @@
 #include "common/constants.h"
 #include "common/line_reader.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -238,6 +239,10 @@ int check_edits(command_args args) {
         {prefix + ".missed_indel", "ERROR could not write missed indel file: ", {}},
         {prefix + ".wrong_indel", "ERROR could not write wrong indel file: ", {}},
     };
+    const std::vector<std::string> inputs = {args[0], args[1]};
+    if (output_is_an_input({outputs[0].path, outputs[1].path, outputs[2].path, outputs[3].path}, inputs) ||
+        standard_output_is_an_input(inputs))
+        return 1;
     for (output_t& o : outputs) {
         if (!open_output_file(o.file, o.path)) {
             std::cerr << o.message << o.path << "\n";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "bench/text_fields.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 void count_judgement(const group_judgement_t& judged, check_counts_t& counts) {
@@ -54,36 +56,67 @@ std::string read_name(map_input_t& input, uint64_t length) {
     return name;
 }
 
-// Appends `count` run-encoded values of one sequence to `values`.
-void decode_pairs(map_input_t& input, uint64_t count, std::vector<uint32_t>& values) {
+// One stored (index, value) pair of the map file.
+struct map_pair_read_t {
+    uint32_t index, value;
+};
+
+// Whether a pair after (prev_index, prev_value) closes a run stored by its two
+// ends, so that the values between the two are implied.
+bool closes_run(uint32_t prev_index, uint32_t prev_value, const map_pair_read_t& p) {
+    return prev_index != 0 && uint32_t(p.index - prev_index) == uint32_t(p.value - prev_value) &&
+           uint64_t(p.index) > uint64_t(prev_index) + 1;
+}
+
+// A map file that ends before its last value is damaged; a stream that failed is
+// not, and is left to the caller, who has the file's name.
+bool ends_early(const map_input_t& input, const std::string& where) {
+    if (!input.in.bad()) std::cerr << "Damaged map file: it ends inside " << where << "\n";
+    return false;
+}
+
+// Reads the pairs of one sequence of `count` values, then appends the values.
+// The pairs are read whole first, so that only a record the file really holds
+// is expanded: a file that ends early or a pair past the base count is
+// refused (reported) before any value is stored.
+bool decode_pairs(map_input_t& input, const std::string& name, uint64_t count, std::vector<map_pair_read_t>& pairs,
+                  std::vector<uint32_t>& values) {
+    pairs.clear();
     uint32_t prev_index = 0, prev_value = 0;
     uint64_t appended = 0;
     while (appended < count) {
-        if (input.short_read) {
-            // Every pair that cannot be read decodes to one 0.
-            values.insert(values.end(), static_cast<size_t>(count - appended), 0u);
-            return;
+        map_pair_read_t p;
+        p.index = static_cast<uint32_t>(read_le(input, 4));
+        p.value = static_cast<uint32_t>(read_le(input, 4));
+        if (input.short_read) return ends_early(input, "the values of sequence " + name);
+        if (p.index > count) {
+            std::cerr << "Damaged map file: sequence " << name << " has a pair at base " << p.index << ", past its "
+                      << count << " bases\n";
+            return false;
         }
-        uint32_t index = static_cast<uint32_t>(read_le(input, 4));
-        uint32_t value = static_cast<uint32_t>(read_le(input, 4));
-        if (input.short_read) {
-            index = 0;
-            value = 0;
-        }
-        if (prev_index == 0 || uint32_t(index - prev_index) != uint32_t(value - prev_value) ||
-            uint64_t(index) <= uint64_t(prev_index) + 1) {
-            values.push_back(value);
-            ++appended;
-        } else {
-            // A run stored by its two ends; a damaged pair cannot run past the base count.
-            uint64_t inner = std::min<uint64_t>(uint64_t(index) - prev_index - 1, count - appended - 1);
-            for (uint64_t k = 1; k <= inner; ++k) values.push_back(uint32_t(prev_value + k));
-            values.push_back(value);
-            appended += inner + 1;
-        }
-        prev_index = index;
-        prev_value = value;
+        // A run cannot grow the sequence past its base count, even after pairs out of order.
+        appended += closes_run(prev_index, prev_value, p)
+                        ? std::min<uint64_t>(uint64_t(p.index) - prev_index, count - appended)
+                        : 1;
+        pairs.push_back(p);
+        prev_index = p.index;
+        prev_value = p.value;
     }
+    // A repeated name appends; reserving for it each time would copy its values each time.
+    if (values.empty()) values.reserve(static_cast<size_t>(count));
+    const size_t end = values.size() + static_cast<size_t>(count);
+    prev_index = 0;
+    prev_value = 0;
+    for (const map_pair_read_t& p : pairs) {
+        if (closes_run(prev_index, prev_value, p)) {
+            const uint64_t inner = std::min<uint64_t>(uint64_t(p.index) - prev_index - 1, end - values.size() - 1);
+            for (uint64_t k = 1; k <= inner; ++k) values.push_back(uint32_t(prev_value + k));
+        }
+        values.push_back(p.value);
+        prev_index = p.index;
+        prev_value = p.value;
+    }
+    return true;
 }
 
 uint64_t abs_diff(int64_t a, int64_t b) {
@@ -114,20 +147,22 @@ void split_record(sam_record_t& rec, std::string_view text, bool cut_qname) {
 bool load_coordinate_map(std::istream& in, coordinate_map& map, bool print_lengths) {
     map_input_t input{in};
     uint64_t sequences = read_le(input, 8);
+    if (input.short_read) return ends_early(input, "its sequence count");
     std::cerr << "Number of Chromosomes: " << sequences << "\n";
-    for (uint64_t s = 0; s < sequences && !input.short_read; ++s) {
+    std::vector<map_pair_read_t> pairs;
+    for (uint64_t s = 0; s < sequences; ++s) {
         uint64_t name_length = read_le(input, 8);
         std::string name = read_name(input, name_length);
-        std::vector<uint32_t>& values = map[name];
+        if (input.short_read) return ends_early(input, "the name of sequence record " + std::to_string(s + 1));
         uint64_t bases = read_le(input, 8);
+        if (input.short_read) return ends_early(input, "the base count of sequence " + name);
         if (print_lengths) std::cerr << name << " Length: " << bases << "\n";
         if (bases > UINT32_MAX) {
             std::cerr << "Damaged map file: sequence " << name << " claims " << bases << " bases\n";
             return false;
         }
-        decode_pairs(input, bases, values);
+        if (!decode_pairs(input, name, bases, pairs, map[name])) return false;
     }
-    if (input.short_read) std::cerr << "Warning: the map file ends early; its missing values are read as 0\n";
     return true;
 }
 
@@ -295,11 +330,26 @@ int run_checker(const checker_setup_t& setup, const checker_kernel& kernel) {
     const std::string fq_path = setup.prefix + "_wrong.fq";
     const std::string sam_path = setup.prefix + "_wrong.sam";
     const std::string err_path = setup.prefix + ".err";
+    std::vector<std::string> inputs = {setup.sam_path};
+    if (state.has_map) inputs.push_back(setup.map_path);
+    if (output_is_an_input({fq_path, sam_path, err_path}, inputs) || standard_output_is_an_input(inputs)) return 1;
     if (!create_output(state.wrong_fq, fq_path, FQ_MESSAGE)) return 1;
     if (!create_output(state.wrong_sam, sam_path, SAM_MESSAGE)) return 1;
     if (!create_output(state.err, err_path, ERR_MESSAGE)) return 1;
 
-    if (state.has_map && !load_coordinate_map(map_file, state.map, setup.print_lengths)) return 1;
+    if (state.has_map) {
+        bool loaded = false;
+        try {
+            loaded = load_coordinate_map(map_file, state.map, setup.print_lengths);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "Not enough memory for map file: " << setup.map_path << "\n";
+            return 1;
+        }
+        if (!loaded) {
+            if (map_file.bad()) std::cerr << "Could not read map file: " << setup.map_path << "\n";
+            return 1;
+        }
+    }
 
     int64_t total_alignments = 0;
     bool read_all = read_qname_groups(

@@ -58,8 +58,10 @@ struct check_counts_t {
 void count_judgement(const group_judgement_t& judged, check_counts_t& counts);
 
 // Fills `map` from an open genome map file; progress goes to standard error.
-// False (with a message) for a record no genome can have: a base count of
-// 2^32 or more. A file that ends early is decoded with zeros and warned about.
+// False, after "Damaged map file: ..." on standard error, for a file that ends
+// before its last value, a base count of 2^32 or more, or a pair past its
+// sequence's base count; also false, silently, when the stream failed (the
+// caller names the file). Values are stored only for records the file holds whole.
 bool load_coordinate_map(std::istream& in, coordinate_map& map, bool print_lengths);
 
 // Judges one group (and empties it); sets the group's line count. False stops

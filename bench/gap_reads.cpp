@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "common/mt_random.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -72,6 +73,7 @@ int gap_reads(command_args args) {
         return 3;
     }
 
+    if (standard_output_is_an_input({args[0]})) return 3;
     sim_genome_t genome;
     std::vector<seq_start_t> table;
     if (int status = load_read_genome(args[0], read_len, num_reads > 0, genome, table)) return status;

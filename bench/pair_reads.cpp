@@ -10,6 +10,7 @@
 #include "common/constants.h"
 #include "common/mt_random.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -86,9 +87,11 @@ int pair_reads(command_args args) {
 
     std::ifstream genome_in;
     if (int status = open_genome_file(args[0], genome_in)) return status;
+    const std::string out_names[2] = {prefix + "_" + toStr(1) + ".fq", prefix + "_" + toStr(2) + ".fq"};
+    if (output_is_an_input({out_names[0], out_names[1]}, {args[0]})) return 3;
     output_file_t out1, out2;
     for (output_file_t* file : {&out1, &out2}) {
-        const std::string name = prefix + "_" + toStr(file == &out1 ? 1 : 2) + ".fq";
+        const std::string& name = out_names[file == &out1 ? 0 : 1];
         if (!open_output_file(*file, name)) {
             std::cerr << "ERROR: Cannot write to reads file, " << name << "\n";
             return 3;
@@ -96,7 +99,7 @@ int pair_reads(command_args args) {
     }
     MT_random rng;
     sim_genome_t genome;
-    if (int status = load_genome(genome_in, genome)) return status;
+    if (int status = load_genome(genome_in, args[0], genome)) return status;
     const std::vector<seq_start_t> table = build_start_table(genome);
     if (num_pairs > 0) {
         const int64_t shortest = std::max<int64_t>(longer, static_cast<int64_t>(std::round(lowest)));

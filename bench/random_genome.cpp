@@ -10,6 +10,7 @@
 #include "common/constants.h"
 #include "common/mt_random.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -178,6 +179,7 @@ int random_genome(command_args args) {
 
     std::ifstream genome_in;
     if (int status = open_genome_file(args[0], genome_in)) return status;
+    if (output_is_an_input({prefix + ".fa", prefix + ".edits", prefix + ".fa.map"}, {args[0]})) return 3;
     genome_outputs_t out;
     if (!open_output_file(out.fasta, prefix + ".fa")) {
         std::cerr << "ERROR: Cannot write genome file, " << out.fasta.name << "\n";
@@ -194,7 +196,7 @@ int random_genome(command_args args) {
 
     MT_random rng;
     sim_genome_t genome;
-    if (int status = load_genome(genome_in, genome)) return status;
+    if (int status = load_genome(genome_in, args[0], genome)) return status;
 
     append_u64_le(out.map.buffer, genome.seqs.size());
     mutation_counts_t counts;

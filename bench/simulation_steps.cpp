@@ -45,8 +45,12 @@ int open_genome_file(const std::string& path, std::ifstream& in) {
     return 0;
 }
 
-int load_genome(std::ifstream& in, sim_genome_t& genome) {
+int load_genome(std::ifstream& in, const std::string& path, sim_genome_t& genome) {
     int status = read_genome(in, genome.seqs, genome.starts, genome.total);
+    if (status == GENOME_READ_ERROR) {
+        std::cerr << "ERROR: Cannot read genome file, " << path << "\n";
+        return 3;
+    }
     if (status != 0) return status;
     std::cerr << "Genome Length: " << genome.total << "\n";
     return 0;
@@ -56,7 +60,7 @@ int load_read_genome(const std::string& path, int64_t window_len, bool need_wind
                      std::vector<seq_start_t>& table) {
     std::ifstream in;
     if (int status = open_genome_file(path, in)) return status;
-    if (int status = load_genome(in, genome)) return status;
+    if (int status = load_genome(in, path, genome)) return status;
     table = build_start_table(genome);
     if (need_window && !has_acgt_window(table, window_len)) {
         std::cerr << "ERROR: The genome holds no window of " << window_len

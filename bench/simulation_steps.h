@@ -31,8 +31,9 @@ struct window_t {
 
 // 0, or 3 after "ERROR: Cannot open genome file, <name>".
 int open_genome_file(const std::string& path, std::ifstream& in);
-// Reads the genome and reports its length; the reader's status on failure.
-int load_genome(std::ifstream& in, sim_genome_t& genome);
+// Reads the genome and reports its length; the reader's status on failure, or 3
+// after "ERROR: Cannot read genome file, <name>".
+int load_genome(std::ifstream& in, const std::string& path, sim_genome_t& genome);
 // The genome of a single-end simulator, opened, loaded and tabled. When
 // `need_window`, it must hold a window of `window_len` A, C, G and T bases, or
 // no read could ever be drawn. 0, or the status of the reported failure.

@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "common/mt_random.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -78,6 +79,7 @@ int single_reads(command_args args) {
     }
 
     const int64_t window_len = 2 * static_cast<int64_t>(read_len);
+    if (standard_output_is_an_input({args[0]})) return 3;
     sim_genome_t genome;
     std::vector<seq_start_t> table;
     // Every read is random when p_un >= 1; otherwise some window must exist or no attempt could succeed.

@@ -47,6 +47,7 @@ int read_fasta_lines(std::istream& in, bool announce, Store store) {
             seq += line;
         }
     }
+    if (in.bad()) return GENOME_READ_ERROR;
     if (!name.empty() && !finish(false)) return 2;
     return 0;
 }

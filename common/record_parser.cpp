@@ -218,8 +218,7 @@ int kseq_read(kseq_t* seq) {
     }
     if (c == -1) return finish(seq, KSEQ_MALFORMED);
 
-    // Quality: bytes 33..127 until it is as long as the sequence; the byte
-    // after a complete quality is consumed as well.
+    // Quality: bytes 33..127 until it is as long as the sequence, across lines.
     __kstring_t& q = seq->qual;
     reserve(q, s.capacity);
     while (q.length < s.length && has_bytes(ks)) {
@@ -236,8 +235,17 @@ int kseq_read(kseq_t* seq) {
         ks->next = static_cast<int32_t>(p - ks->block);
         q.length = out - q.text;
     }
-    if (q.length == s.length) get_byte(ks);
+    // Being read by length, a quality shows only by the byte after it that it
+    // filled its line exactly: any byte but a line end means it took text from
+    // the next line (too short) or stopped inside its own line (too long).
+    bool line_ended = false;
+    if (q.length == s.length) {
+        // Blanks and a carriage return before the line end are trailing space, not text.
+        int after = get_byte(ks);
+        while (after == ' ' || after == '\t' || after == '\r') after = get_byte(ks);
+        line_ended = after == '\n' || after == -1;
+    }
     terminate(q);
     seq->next_marker = 0;
-    return finish(seq, q.length < s.length ? KSEQ_MALFORMED : static_cast<int>(s.length));
+    return finish(seq, line_ended ? static_cast<int>(s.length) : KSEQ_MALFORMED);
 }

@@ -9,7 +9,9 @@
 
 // Results of kseq_read besides a sequence length (0 and above).
 constexpr int KSEQ_END = -1;        // end of input
-constexpr int KSEQ_MALFORMED = -2;  // FASTQ '+' line at the end, or quality shorter than its sequence
+// FASTQ '+' line at the end, or a quality that is shorter than its sequence or
+// is not followed by its line's end (a line feed or the end of input, after trailing blanks or a carriage return).
+constexpr int KSEQ_MALFORMED = -2;
 constexpr int KSEQ_READ_ERROR = -3; // the file could not be read or decompressed (a truncated gzip stream, say)
 
 struct __kstring_t {

@@ -22,21 +22,25 @@ void append_decimal_u(std::string& out, uint64_t value) {
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
+namespace {
+
+// Complement of each byte: A, C, G, T in either case swap, every other byte stays.
+struct complement_table_t {
+    char of[256];
+    constexpr complement_table_t() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c);
+        const char* from = "ACGTacgt";
+        const char* to = "TGCAtgca";
+        for (int i = 0; i < 8; ++i) of[static_cast<unsigned char>(from[i])] = to[i];
+    }
+};
+constexpr complement_table_t COMPLEMENT;
+
+}  // namespace
+
 void compleseq(std::string& dna) {
     std::reverse(dna.begin(), dna.end());
-    for (char& c : dna) {
-        switch (c) {
-            case 'A': c = 'T'; break;
-            case 'T': c = 'A'; break;
-            case 'C': c = 'G'; break;
-            case 'G': c = 'C'; break;
-            case 'a': c = 't'; break;
-            case 't': c = 'a'; break;
-            case 'c': c = 'g'; break;
-            case 'g': c = 'c'; break;
-            default: break;
-        }
-    }
+    for (char& c : dna) c = COMPLEMENT.of[static_cast<unsigned char>(c)];
 }
 
 static bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }

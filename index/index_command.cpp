@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/constants.h"
-#include "common/file_system.h"
 #include "common/genome_reader.h"
 #include "common/mt_random.h"
+#include "common/output_over_input.h"
 #include "common/packed_dna.h"
 #include "common/string_utils.h"
 #include "index/index_file.h"
@@ -133,13 +133,19 @@ int write_failed(const std::string& name) {
     return 1;
 }
 
+// The genome reader's status; a file that could not be read is named here.
+int genome_status(int status, const std::string& path) {
+    if (status == GENOME_READ_ERROR) std::cerr << "Could not read genome file: " << path << std::endl;
+    return status;
+}
+
 int build_index(const index_options& opt, std::ifstream& genome_in, index_writer& out) {
     MT_random rng;
     std::cerr << "Reading genome..." << std::endl;
     std::map<std::string, std::string> genome;
     std::map<std::string, int64_t> starts;
     int64_t genome_len = 0;
-    int status = read_genome(genome_in, genome, starts, genome_len);
+    int status = genome_status(read_genome(genome_in, genome, starts, genome_len), opt.genome_file);
     if (status != 0) return status;
     if (genome_len > MAX_GENOME_LENGTH) {
         std::cerr << "ERROR: Genome longer than 32-bits\n";
@@ -188,7 +194,7 @@ int build_index(const index_options& opt, std::ifstream& genome_in, index_writer
     }
     std::map<std::string, int64_t> packed_starts;
     int64_t packed_len = 0;
-    status = read_genome_str_bit(genome_in, packed, packed_starts, packed_len, rng);
+    status = genome_status(read_genome_str_bit(genome_in, packed, packed_starts, packed_len, rng), opt.genome_file);
     if (status != 0) {
         std::cerr << "Error reading genome\n";
         return status;
@@ -222,7 +228,8 @@ int index(command_args args) {
         return 1;
     }
     // Truncating the output must never destroy the genome about to be read.
-    if (same_file(identify_file(opt.genome_file), identify_file(opt.output_file))) {
+    const std::vector<std::string> inputs = {opt.genome_file};
+    if (input_at(opt.output_file, inputs) != nullptr) {
         std::cerr << "ERROR: output file is the genome file: " << opt.output_file << "\n";
         return 1;
     }

@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "common/constants.h"
+#include "common/line_reader.h"
 #include "common/mt_random.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 #include "index/kmer_code.h"
 
@@ -57,22 +59,24 @@ void list_strand_kmers(const std::string& strand, int number, int k, MT_random& 
 }
 
 // The first record of a FASTA file: its name and its joined, trimmed lines.
-void read_first_record(std::istream& in, std::string& name, std::string& seq) {
-    std::string line;
-    while (std::getline(in, line)) {
-        trim2(line);
+// False when the file could not be read (a directory, say) before the record ended.
+bool read_first_record(line_reader_t& in, std::string& name, std::string& seq) {
+    std::string_view line;
+    while (next_line(in, line)) {
+        line = trimmed(line);
         if (line.empty()) continue;
         if (name.empty()) {
             if (line[0] != '>') continue;
             size_t end = 1;
             while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
-            name = line.substr(1, end - 1);
+            name.assign(line.substr(1, end - 1));
             std::cerr << "Found " << name << std::endl;
         } else {
-            if (line[0] == '>') break;
+            if (line[0] == '>') return true;
             seq += line;
         }
     }
+    return !in.failed;
 }
 
 void depth_line(std::string& out, const std::string& name, uint64_t pos) {
@@ -117,14 +121,17 @@ int index_depth(command_args args) {
     }
     int k = strTo<int>(args[1]);
     if (!valid_k(k)) return 3;
-    std::ifstream in(args[0]);
-    if (!in.is_open()) {
+    line_reader_t in;
+    if (!open_line_reader(in, args[0])) {
         std::cerr << "Error: cannot open input file: " << args[0] << "\n";
         return 3;
     }
+    if (standard_output_is_an_input({args[0]})) return 3;
     std::string name, seq;
-    read_first_record(in, name, seq);
-    in.close();
+    if (!read_first_record(in, name, seq)) {
+        std::cerr << "Error: cannot read input file: " << args[0] << "\n";
+        return 3;
+    }
 
     // Window starts are 1-based. After a non-base letter that follows the first
     // complete window, every letter read until the next complete window writes

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kernels/kernel_types.h"
+
 // Raw word of an impossible state; read as a cost it gives 249999999.
 constexpr uint32_t NW_INF_WORD = 999999999u;
 constexpr uint32_t NW_CEILING_EXCEEDED = 4294967295u;
@@ -20,6 +22,9 @@ struct nw_costs {
 inline uint32_t banded_global_path(uint32_t* matrix, const uint8_t* read, const uint8_t* ref, int L, int W, int O,
                                    const nw_costs& c, bool anchor_left, bool anchor_right, uint32_t max_cost,
                                    int end_len, int real_cols, std::string& path) {
+    O = usable_band(O, L);
+    // Rows up to end_len and from L - end_len on count as ends; beyond [-1, L] nothing more changes.
+    end_len = end_len < -1 ? -1 : end_len > L ? L : end_len;
     const size_t row_len = static_cast<size_t>(W) + 1;
     const int lo = L - W - O;  // band: lo <= i - k <= O
     auto cell = [&](int i, int k) { return matrix + 3 * (static_cast<size_t>(i) * row_len + k); };

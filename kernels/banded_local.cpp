@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "kernels/kernel_types.h"
 #include "kernels/local_traceback.h"
 #include "kernels/sw_nw.h"
 
@@ -25,6 +26,7 @@ template <class Cell, class Same>
 int banded_local(Cell* matrix, uint8_t* trace, int L, int W, int O, int64_t match, int64_t mismatch, int64_t open,
                  int64_t ext, Same same, std::string& path, unsigned& start_row, unsigned& end_row,
                  int& stop_col) {
+    O = usable_band(O, L);
     const size_t row_len = static_cast<size_t>(W) + 1;
     const int lo = L - W - O;
     auto cell = [&](int i, int k) { return matrix + 3 * (static_cast<size_t>(i) * row_len + k); };

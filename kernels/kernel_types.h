@@ -17,6 +17,12 @@ struct mm_gap_t {
     int32_t edge = 0;
 };
 
+// The band of a read of L bases that bounds as much as band O does. Every cell
+// (i, k) has -W <= i - k <= L, so a band wider than the read admits nothing
+// more; cut to L, the band arithmetic (i - O, L - W - O) stays in 32 bits for
+// every band an int can hold.
+inline int usable_band(int O, int L) { return O > L ? L : O; }
+
 // Entry x: the number of non-zero 2-bit groups of x. The caller owns the array.
 uint8_t* gen_mm_table();
 

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/kernel_types.h"
 #include "kernels/local_traceback.h"
 
 int text_local_path(std::string& path, const std::string& ref, const std::string& read, int O, int match,
                     int mismatch, int open, int ext, int& stop_row, int& stop_col) {
     constexpr int no_gap = -9999;
     const int L = static_cast<int>(read.size()), W = static_cast<int>(ref.size());
+    O = usable_band(O, L);
     const size_t row_len = static_cast<size_t>(W) + 1;
     const int lo = L - W - O;
     auto in_band = [&](int i, int k) { return lo <= i - k && i - k <= O; };

@@ -13,7 +13,10 @@ rm -rf "$out" && mkdir -p "$out"
 echo "== the command listing"
 "$bin" || [ $? -eq 2 ]
 
-genome=$top/examples/lambda.fa
+# The checkers count a read as mapped only on a reference whose name begins
+# with "c", so the example genome is used under the name chrLambda.
+genome=$out/lambda.fa
+sed '1s/^>/>chrLambda /' "$top/examples/lambda.fa" > "$genome"
 run() { echo "+ kelvora $*" >&2; "$bin" "$@"; }
 
 echo "== index the example genome (k-mer size 12)"
@@ -23,6 +26,10 @@ echo "== mutate it and simulate reads from the mutated copy"
 run random_genome "$genome" 0.5 0.1 1 "$out/mutated"
 run single_reads "$out/mutated.fa" 100 2000 1 0 > "$out/single.fq"
 run pair_reads "$out/mutated.fa" 100 100 1000 1 300 30 0 "$out/pairs"
+
+echo "== align the single-end reads to the index and score them against their origin"
+run align "$out/lambda.idx" -1 "$out/single.fq" -p 2 > "$out/single.sam"
+run check_single "$out/mutated.fa.map" "$out/single.sam" 20 2000 0 "$out/single_check"
 
 echo "== summarise, trim, filter and sample the reads"
 run fastq_stats "$out/single.fq" > "$out/single.stats"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/constants.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 #include "tools/fastq_input.h"
 
@@ -29,7 +30,7 @@ int fastq_stats(command_args args) {
         return 3;
     }
     fast reader;
-    if (!open_fastq_input(reader, args[0])) return 3;
+    if (!open_fastq_input(reader, args[0]) || standard_output_is_an_input({args[0]})) return 3;
     // 64-bit counts: files of more than 2^31 reads stay exact.
     std::vector<uint64_t> short_counts(DIRECT_LENGTHS, 0);
     std::map<size_t, uint64_t> long_counts;

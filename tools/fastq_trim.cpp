@@ -7,6 +7,7 @@
 
 #include "common/constants.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 #include "tools/fastq_input.h"
 
@@ -31,7 +32,7 @@ size_t trimmed_length(const std::string& qual, int32_t min_len, int32_t threshol
     // 64-bit sums: a large threshold over a long read must not overflow.
     int64_t sum = 0, best = 0, kept = length;
     for (int64_t i = length - 1; i >= lower; --i) {
-        sum += threshold - (static_cast<unsigned char>(qual[static_cast<size_t>(i)]) - 33);
+        sum += int64_t(threshold) - (static_cast<unsigned char>(qual[static_cast<size_t>(i)]) - 33);
         if (sum < 0) break;
         if (sum > best) {
             best = sum;
@@ -49,7 +50,7 @@ int fastq_trim(command_args args) {
     const int32_t min_len = strTo<int>(args[0]);
     const int32_t threshold = strTo<int>(args[1]);
     fast reader;
-    if (!open_fastq_input(reader, args[2])) return 3;
+    if (!open_fastq_input(reader, args[2]) || standard_output_is_an_input({args[2]})) return 3;
     output_file_t out;
     use_standard_output(out);
     fast_t rec;

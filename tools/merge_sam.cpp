@@ -6,6 +6,7 @@
 #include "common/constants.h"
 #include "common/line_reader.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -53,6 +54,7 @@ int merge_sam(command_args args) {
         std::cerr << "Error cannot open: " << args[1] << "\n";
         return 1;
     }
+    if (standard_output_is_an_input({args[0], args[1]})) return 1;
     output_file_t out;
     use_standard_output(out);
     if (int status = copy_lines(first, args[0], true, out)) return status;

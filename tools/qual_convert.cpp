@@ -6,6 +6,7 @@
 
 #include "common/constants.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/quality_tables.h"
 #include "tools/fastq_input.h"
 
@@ -90,7 +91,7 @@ int qual_convert(command_args args) {
     }
 
     fast reader;
-    if (!open_fastq_input(reader, args[2])) return 3;
+    if (!open_fastq_input(reader, args[2]) || standard_output_is_an_input({args[2]})) return 3;
     const quality_map map = make_quality_map(source[0], target[0]);
     output_file_t out;
     use_standard_output(out);

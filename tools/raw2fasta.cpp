@@ -7,6 +7,7 @@
 #include "common/constants.h"
 #include "common/line_reader.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -30,6 +31,7 @@ int raw2fasta(command_args args) {
         std::cerr << "ERROR: Cannot open RAW file, " << args[0] << "\n";
         return 1;
     }
+    if (standard_output_is_an_input({args[0]})) return 1;
     output_file_t out;
     use_standard_output(out);
     int64_t number = 1;  // 64 bits: files of more than 2^31 reads keep counting

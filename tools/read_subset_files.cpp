@@ -1,8 +1,9 @@
 #include "tools/read_subset_files.h"
 
 #include <iostream>
+#include <vector>
 
-#include "common/file_system.h"
+#include "common/output_over_input.h"
 #include "tools/fastq_input.h"
 
 namespace {
@@ -11,30 +12,21 @@ const char* const MSG_CANNOT_OPEN = "Error: cannot open: ";
 const char* const MSG_MALFORMED = "Error: malformed FASTQ record in: ";
 const char* const MSG_CANNOT_READ = "Error: cannot read: ";
 const char* const MSG_CANNOT_WRITE = "Error: cannot write: ";
-const char* const MSG_OUTPUT_IS_INPUT = "Error: output file is an input file: ";
 
 }  // namespace
 
 int open_read_subset_files(const std::string* inputs, int ends, fast* readers, const std::string* out_names,
                            output_file_t* outs, int out_count) {
-    file_identity_t input_ids[2];
     for (int e = 0; e < ends; ++e) {
         if (!can_open_for_reading(inputs[e])) {
             std::cerr << MSG_CANNOT_OPEN << inputs[e] << "\n";
             return 1;
         }
-        input_ids[e] = identify_file(inputs[e]);
     }
     // Creating an output truncates it: never let that destroy an input.
-    for (int i = 0; i < out_count; ++i) {
-        file_identity_t id = identify_file(out_names[i]);
-        for (int e = 0; e < ends; ++e) {
-            if (same_file(id, input_ids[e])) {
-                std::cerr << MSG_OUTPUT_IS_INPUT << out_names[i] << "\n";
-                return 1;
-            }
-        }
-    }
+    if (output_is_an_input(std::vector<std::string>(out_names, out_names + out_count),
+                           std::vector<std::string>(inputs, inputs + ends)))
+        return 1;
     for (int i = 0; i < out_count; ++i) {
         if (!open_output_file(outs[i], out_names[i])) {
             std::cerr << MSG_CANNOT_OPEN << out_names[i] << "\n";

@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "common/line_reader.h"
 #include "common/output_file.h"
+#include "common/output_over_input.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -41,6 +42,7 @@ int subseq(command_args args) {
         std::cout << "ERROR: I'm sorry, the genome file cannot be opened. \n";
         return 1;
     }
+    if (standard_output_is_an_input({path})) return 1;
     std::string name;
     std::string_view line;
     if (next_line(in, line) && !line.empty()) name.assign(line.substr(1));

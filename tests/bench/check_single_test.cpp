@@ -132,6 +132,7 @@ TEST(CheckSingle, UsageOpenAndWriteFailures) {
     mkdir(dir.file("e.err").c_str(), 0755);
     symlink("/dev/full", dir.file("full_wrong.sam").c_str());
     symlink("/dev/full", dir.file("fullerr.err").c_str());
+    write_file(dir.file("short.map"), map_file({{"chr1", 4294967295u, {}}}));
     const std::string sam_path = dir.file("in.sam");
     struct row {
         std::vector<std::string> args;
@@ -158,6 +159,12 @@ TEST(CheckSingle, UsageOpenAndWriteFailures) {
         {{sam_path, "3", "20", "20", dir.file("fullerr")}, 1,
          "Could not write to out err file: " + dir.file("fullerr") + ".err\n", true},
         {{dir.path, "3", "20", "20", dir.file("o")}, 1, "Could not read SAM file: " + dir.path + "\n", false},
+        {{dir.path, sam_path, "3", "20", "20", dir.file("o")}, 1, "Could not read map file: " + dir.path + "\n", false},
+        // 28 bytes that once asked for 16 GiB of zeros: one sequence of 2^32 - 1 bases and no pairs.
+        {{dir.file("short.map"), sam_path, "3", "20", "20", dir.file("o")}, 1,
+         "Number of Chromosomes: 1\nchr1 Length: 4294967295\n"
+         "Damaged map file: it ends inside the values of sequence chr1\n",
+         false},
     };
     for (const row& t : rows) {
         std::vector<std::string> words = {"check_single"};

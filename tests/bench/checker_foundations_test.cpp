@@ -63,37 +63,51 @@ TEST(CoordinateMap, RepeatedNameAppendsAndNameStopsAtZeroByte) {
     EXPECT_EQ(r.map["ab"], (values{4}));
 }
 
-TEST(CoordinateMap, ShortFilesGiveZerosAndAWarning) {
-    std::string bytes = map_file({{"a", 4, {}}});
-    loaded_map r = load(bytes, false);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.map["a"], (values{0, 0, 0, 0}));
-    EXPECT_NE(r.err.find("Warning: the map file ends early"), std::string::npos);
+// A map that ends before its last value, or whose pairs run past a base count,
+// is refused: nothing is padded with zeros, and no value is stored for a record
+// the file does not hold whole (so a few damaged bytes cannot ask for 16 GiB).
+TEST(CoordinateMap, DamagedMapsAreRefused) {
+    std::string many_records = map_file({{"a", 2, {{1, 5}, {2, 6}}}});
+    many_records[0] = '\xff';
+    many_records[7] = '\x0f';
+    const std::string full = map_file({{"a", 4, {{1, 1}, {4, 4}}}});
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string damage;  // the last line of standard error
+    } cases[] = {
+        {"empty file", "", "Damaged map file: it ends inside its sequence count\n"},
+        {"cut in the count", full.substr(0, 5), "Damaged map file: it ends inside its sequence count\n"},
+        {"cut in a name", full.substr(0, 12), "Damaged map file: it ends inside the name of sequence record 1\n"},
+        {"cut in a base count", full.substr(0, 20), "Damaged map file: it ends inside the base count of sequence a\n"},
+        {"no pairs after the base count", map_file({{"a", 4, {}}}),
+         "Damaged map file: it ends inside the values of sequence a\n"},
+        {"cut in a pair", full.substr(0, full.size() - 3), "Damaged map file: it ends inside the values of sequence a\n"},
+        {"one value short", map_file({{"a", 4, {{1, 1}, {3, 3}}}}),
+         "Damaged map file: it ends inside the values of sequence a\n"},
+        {"count 2^32 - 1 and nothing after it", map_file({{"chr1", 4294967295u, {}}}),
+         "Damaged map file: it ends inside the values of sequence chr1\n"},
+        {"more records than the file holds", many_records,
+         "Damaged map file: it ends inside the name of sequence record 2\n"},
+        {"run past the base count", map_file({{"b", 3, {{1, 1}, {4000000000u, 4000000000u}}}}),
+         "Damaged map file: sequence b has a pair at base 4000000000, past its 3 bases\n"},
+        {"single pair past the base count", map_file({{"b", 3, {{1, 1}, {2, 7}, {9, 1}}}}),
+         "Damaged map file: sequence b has a pair at base 9, past its 3 bases\n"},
+        {"base count of 2^40", map_file({{"a", uint64_t(1) << 40, {{1, 1}}}}),
+         "Damaged map file: sequence a claims 1099511627776 bases\n"},
+    };
+    for (const auto& c : cases) {
+        loaded_map r = load(c.bytes, true);
+        EXPECT_FALSE(r.ok) << c.what;
+        ASSERT_GE(r.err.size(), c.damage.size()) << c.what;
+        EXPECT_EQ(r.err.substr(r.err.size() - c.damage.size()), c.damage) << c.what;
+        for (const auto& entry : r.map) EXPECT_LE(entry.second.size(), 4u) << c.what;
+    }
 
-    // A sequence count that promises more records than the file holds ends at the file's end.
-    bytes = map_file({{"a", 2, {{1, 5}, {2, 6}}}});
-    bytes[0] = '\xff';
-    bytes[7] = '\x0f';
-    r = load(bytes, false);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.map["a"], (values{5, 6}));
-
-    r = load("", false);
-    EXPECT_TRUE(r.map.empty());
-    EXPECT_EQ(r.err.substr(0, 24), "Number of Chromosomes: 0");
-
-    r = load(map_file({}), false);
+    loaded_map r = load(map_file({}), false);
+    EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.map.empty());
     EXPECT_EQ(r.err, "Number of Chromosomes: 0\n");
-}
-
-TEST(CoordinateMap, ImpossibleBaseCountIsRefused) {
-    loaded_map r = load(map_file({{"a", uint64_t(1) << 40, {{1, 1}}}}), false);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.err.find("Damaged map file"), std::string::npos);
-    // A damaged run cannot grow a sequence past its base count.
-    r = load(map_file({{"b", 3, {{1, 1}, {4000000000u, 4000000000u}}}}), false);
-    EXPECT_EQ(r.map["b"], (values{1, 2, 4000000000u}));
 }
 
 TEST(WiggleTests, PlainAndThroughTheMap) {

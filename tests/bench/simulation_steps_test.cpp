@@ -17,7 +17,7 @@ sim_genome_t load_text(const std::string& fasta) {
     std::ifstream in;
     EXPECT_EQ(open_genome_file(dir.file("g.fa"), in), 0);
     sim_genome_t genome;
-    EXPECT_EQ(load_genome(in, genome), 0);
+    EXPECT_EQ(load_genome(in, dir.file("g.fa"), genome), 0);
     return genome;
 }
 

@@ -148,6 +148,9 @@ TEST(SimulatorCli, GenomeReaderErrorsReturnTheReaderStatusWithEmptyOutputs) {
         {{"single_reads", dir.file("empty.fa"), "2", "5", "0", "0"}, 3, none_err},
         {{"gap_reads", dir.file("dup.fa"), "2", "5", "0", "0", "0"}, 2, dup_err},
         {{"pair_reads", dir.file("empty.fa"), "2", "2", "5", "0", "3", "0", "0", dir.file("p")}, 3, none_err},
+        // A genome that cannot be read (here a directory) is not taken for an empty one.
+        {{"random_genome", dir.path, "1", "1", "1", dir.file("n")}, 3, "ERROR: Cannot read genome file, " + dir.path + "\n"},
+        {{"single_reads", dir.path, "2", "5", "0", "0"}, 3, "ERROR: Cannot read genome file, " + dir.path + "\n"},
     });
     for (const char* f : {"m.fa", "m.edits", "m.fa.map", "p_1.fq", "p_2.fq"}) {
         EXPECT_TRUE(file_exists(dir.file(f))) << f;

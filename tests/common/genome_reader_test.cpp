@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -91,6 +94,23 @@ TEST(GenomeReader, NothingReadAndDuplicates) {
     auto r = capture([&] { return read_genome_str_bit(dup, packed, offsets, total, rng); });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "ERROR: duplicate chromosome (a) in file \nPlease ensure that all genome files are unique.\n");
+}
+
+TEST(GenomeReader, AStreamThatFailsIsAReadErrorNotAnEmptyGenome) {
+    char templ[] = "/tmp/kelvora-genome-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::ifstream dir(templ);  // opens, but every read fails
+    std::map<std::string, std::string> genome;
+    std::map<std::string, int64_t> offsets;
+    int64_t total;
+    auto r = capture([&] { return read_genome(dir, genome, offsets, total); });
+    EXPECT_EQ(r.status, GENOME_READ_ERROR);
+    EXPECT_EQ(r.err, "");
+    std::ifstream again(templ);
+    MT_random rng;
+    bit_DNA_t packed;
+    EXPECT_EQ(read_genome_str_bit(again, packed, offsets, total, rng), GENOME_READ_ERROR);
+    rmdir(templ);
 }
 
 TEST(GenomeReader, PackedDrawsOncePerOtherLetter) {

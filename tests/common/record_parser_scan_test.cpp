@@ -63,9 +63,14 @@ std::vector<parsed> reference_records(const std::string& in) {
         if (c == -1) return out.push_back({-2, r.name, r.seq, ""}), out;
         while (r.qual.size() < r.seq.size() && (c = get()) != -1)
             if (c >= 33 && c <= 127) r.qual += static_cast<char>(c);
-        if (r.qual.size() == r.seq.size()) get();
+        bool line_ended = false;
+        if (r.qual.size() == r.seq.size()) {
+            c = get();
+            while (c == ' ' || c == '\t' || c == '\r') c = get();
+            line_ended = c == '\n' || c == -1;
+        }
         marker = 0;
-        r.status = r.qual.size() < r.seq.size() ? -2 : static_cast<int>(r.seq.size());
+        r.status = line_ended ? static_cast<int>(r.seq.size()) : -2;
         if (r.status < 0) r.qual.clear();
         out.push_back(r);
         if (r.status < 0) return out;
@@ -107,20 +112,28 @@ TEST(RecordParserScan, MatchesByteAtATimeReading) {
             in += fastq ? "@r" : ">r";
             in += std::to_string(r) + "\n";
             std::string body;
+            size_t letters = 0;
             for (size_t i = 0; i < len; ++i) {
                 const unsigned roll = rng() % 100;
-                body += roll < 4 ? edges[rng() % edges.size()] : "ACGTNacgtn"[rng() % 10];
+                const char b = roll < 4 ? edges[rng() % edges.size()] : "ACGTNacgtn"[rng() % 10];
+                body += b;
+                if (b > 32 && b < 127 && b != '>' && b != '+' && b != '@') ++letters;
                 if (rng() % 61 == 0) body += '\n';
             }
             in += body + "\n";
             if (fastq) {
+                // Mostly a quality as long as the sequence, sometimes one byte longer or shorter.
+                const unsigned off = rng() % 10;
+                const size_t want = off == 0 ? letters + 1 : off == 1 && letters > 0 ? letters - 1 : letters;
                 in += "+\n";
-                for (size_t i = 0; i < len + rng() % 3; ++i) {
+                for (size_t kept = 0; kept < want;) {
                     const unsigned roll = rng() % 100;
-                    in += roll < 4 ? edges[rng() % edges.size()] : static_cast<char>(33 + rng() % 95);
+                    const char b = roll < 4 ? edges[rng() % edges.size()] : static_cast<char>(33 + rng() % 95);
+                    in += b;
+                    if (static_cast<unsigned char>(b) >= 33 && static_cast<unsigned char>(b) <= 127) ++kept;
                     if (rng() % 73 == 0) in += '\n';
                 }
-                in += "\n";
+                in += rng() % 3 == 0 ? "\r\n" : "\n";
             }
         }
         const std::string path = dir.file("in");

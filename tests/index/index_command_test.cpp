@@ -316,6 +316,10 @@ TEST(IndexCommand, GenomeReadingFailures) {
         ASSERT_GE(r.err.size(), f.tail.size());
         EXPECT_EQ(r.err.substr(r.err.size() - f.tail.size()), f.tail) << r.err;
     }
+    // A genome that cannot be read is not taken for an empty one.
+    auto r = run_kelvora({"index", dir.path, "10", dir.file("d.tarv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, banner() + "Reading genome...\nCould not read genome file: " + dir.path + "\n");
 }
 
 TEST(IndexCommand, OutputNamingTheGenomeLeavesItAlone) {

@@ -103,6 +103,7 @@ TEST(KmerInspection, Errors) {
         {{"index_depth", dir.file("g.fa"), "-2"}, "ERROR: k-mer size must be between 1 and 32: -2\n"},
         {{"index_depth", dir.file("g.fa"), "40"}, "ERROR: k-mer size must be between 1 and 32: 40\n"},
         {{"index_depth", dir.file("none.fa"), "10"}, "Error: cannot open input file: " + dir.file("none.fa") + "\n"},
+        {{"index_depth", dir.path, "10"}, "Error: cannot read input file: " + dir.path + "\n"},
     };
     for (const failure& f : cases) {
         auto r = run_kelvora(f.words);

@@ -142,6 +142,30 @@ TEST(KernelCommands, UsageAndErrors) {
     }
 }
 
+// A band word past the int range reads as 2147483647: it must align as a band
+// covering both sequences does, not overflow into "Penalty = -1".
+TEST(KernelCommands, HugeBandAlignsAsAWideBand) {
+    for (const char* huge : {"99999999999999999999", "2147483647"}) {
+        auto wide = all_sw_words("GATTACAGATTACA", "GATACAGTTAC");
+        auto words = wide;
+        wide[3] = "25";
+        words[3] = huge;
+        auto expected = run_kelvora(wide), r = run_kelvora(words);
+        EXPECT_EQ(r.status, 0) << huge;
+        EXPECT_EQ(r.out, expected.out) << huge;
+        EXPECT_EQ(r.out.find("Penalty = -1"), std::string::npos) << huge;
+
+        std::vector<std::string> nw_wide = {"affine_nw", "GATTACAGATTACA", "GATACAGTTAC", "25", "2", "5", "15", "40", "0"};
+        std::vector<std::string> nw_words = nw_wide;
+        nw_words[3] = huge;
+        expected = run_kelvora(nw_wide);
+        r = run_kelvora(nw_words);
+        EXPECT_EQ(r.status, 0) << huge;
+        EXPECT_EQ(r.out, expected.out) << huge;
+        EXPECT_EQ(r.err, expected.err) << huge;
+    }
+}
+
 TEST(KernelCommands, AllSwRefusesReadsBeyondNumberTable) {
     // Too long for one command line: called in the process.
     auto words = all_sw_words(std::string(65600, 'A'), std::string(65536, 'A'));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "kernel_fixture.h"
 #include "kernels/sw_nw.h"
 #include "kernels/text_global.h"
+#include "kernels/text_local.h"
 
 using kernel_fixture::path_of;
 
@@ -66,6 +68,54 @@ TEST(TextGlobal, AgreesWithWorkspaceKernel) {
                       static_cast<size_t>(W));
             ASSERT_EQ(text_path.size() - static_cast<size_t>(std::count(text_path.begin(), text_path.end(), 2)),
                       static_cast<size_t>(L));
+        }
+    }
+}
+
+// A band wider than the read admits no further cell, so the widest band an int
+// holds (and end lengths beyond the read) must give what a band of L + W gives,
+// with no overflow in the band's range.
+TEST(TextGlobal, BandsAndEndLengthsBeyondTheReadChangeNothing) {
+    MT_random rng;
+    kernel_fixture::packer p;
+    for (int trial = 0; trial < 100; ++trial) {
+        const int W = 1 + static_cast<int>(rng.uniform_index(20));
+        const int L = 1 + static_cast<int>(rng.uniform_index(static_cast<uint64_t>(W)));
+        std::string ref = kernel_fixture::random_dna(rng, W);
+        std::string read = ref.substr(rng.uniform_index(static_cast<uint64_t>(W - L + 1)), static_cast<size_t>(L));
+        for (char& c : read)
+            if (rng.uniform_index(5) == 0) c = "ACGT"[rng.random_base()];
+        const int wide = L + W;
+        const int end_len = static_cast<int>(rng.uniform_index(static_cast<uint64_t>(L) + 3)) - 1;
+        const struct {
+            int band, end_len, same_band, same_end_len;
+        } pairs[] = {{INT_MAX, end_len, wide, end_len}, {wide, INT_MIN, wide, -1}, {INT_MAX, INT_MAX, wide, L}};
+        for (const auto& c : pairs) {
+            std::string a, b;
+            ASSERT_EQ(zo_affine(a, ref, read, false, false, c.band, 5, 15, 42, 2, 4294967295u, c.end_len),
+                      zo_affine(b, ref, read, false, false, c.same_band, 5, 15, 42, 2, 4294967295u, c.same_end_len));
+            ASSERT_EQ(a, b) << read << " " << ref;
+            int row_a, col_a, row_b, col_b;
+            ASSERT_EQ(text_local_path(a, ref, read, c.band, 5, 15, 40, 2, row_a, col_a),
+                      text_local_path(b, ref, read, c.same_band, 5, 15, 40, 2, row_b, col_b));
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(row_a, row_b);
+            ASSERT_EQ(col_a, col_b);
+
+            sw_nw ws_a, ws_b;
+            kernel_fixture::setup(ws_a, p, read, W, c.band);
+            kernel_fixture::setup(ws_b, p, read, W, c.same_band);
+            const bit_DNA_t g = p.pack(ref);
+            unsigned pos_a = 1, pos_b = 1;
+            ASSERT_EQ(ws_a.nw_path(a, g, pos_a, 0, false, false, 65536, c.end_len),
+                      ws_b.nw_path(b, g, pos_b, 0, false, false, 65536, c.same_end_len));
+            ASSERT_EQ(a, b);
+            unsigned start_a, end_a, start_b, end_b;
+            ASSERT_EQ(ws_a.sw_path(a, pos_a, start_a, end_a, 0, g), ws_b.sw_path(b, pos_b, start_b, end_b, 0, g));
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(pos_a, pos_b);
+            ASSERT_EQ(start_a, start_b);
+            ASSERT_EQ(end_a, end_b);
         }
     }
 }

@@ -48,6 +48,18 @@ inline void write_gzip(const std::string& path, const std::string& content) {
     gzclose(f);
 }
 
+// The uncompressed content of a gzip (or plain) file; empty when it cannot be opened.
+inline std::string read_gzip(const std::string& path) {
+    std::string raw;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (f == nullptr) return raw;
+    char buf[1 << 16];
+    int got;
+    while ((got = gzread(f, buf, sizeof buf)) > 0) raw.append(buf, static_cast<size_t>(got));
+    gzclose(f);
+    return raw;
+}
+
 inline std::string shell_quote(const std::string& word) {
     std::string q = "'";
     for (char c : word) {
@@ -78,17 +90,24 @@ inline run_result run_kelvora(const std::vector<std::string>& words, const std::
     return r;
 }
 
-// Runs kelvora with standard output going to `stdout_path` (say /dev/full); status and standard error.
-inline run_result run_to(const std::vector<std::string>& words, const std::string& stdout_path) {
+// Runs kelvora with standard output sent to `stdout_path` by the shell's `redirect`
+// (">" or ">>"); status and standard error.
+inline run_result run_redirected(const std::vector<std::string>& words, const std::string& redirect,
+                                 const std::string& stdout_path) {
     temp_dir dir;
     std::string cmd = shell_quote(KELVORA_BIN);
     for (const std::string& w : words) cmd += " " + shell_quote(w);
-    cmd += " >" + shell_quote(stdout_path) + " 2>" + shell_quote(dir.file("err")) + " </dev/null";
+    cmd += " " + redirect + shell_quote(stdout_path) + " 2>" + shell_quote(dir.file("err")) + " </dev/null";
     int raw = std::system(cmd.c_str());
     run_result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = read_file(dir.file("err"));
     return r;
+}
+
+// Standard output going to `stdout_path` (say /dev/full).
+inline run_result run_to(const std::vector<std::string>& words, const std::string& stdout_path) {
+    return run_redirected(words, ">", stdout_path);
 }
 
 // The banner that precedes everything the program writes to standard error.

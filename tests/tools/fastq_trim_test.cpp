@@ -29,6 +29,7 @@ TEST(FastqTrim, KeptLength) {
         // '5' is Phred 20: sums 18, 36, 36, 54, 72, 72 (position 1), 52
         {"equal best sums: the one nearer the 3' end wins", "I5##5##", 1, 20, 3},
         {"a threshold near the limit does not overflow the sums", std::string(5000, '#'), 1, 2147483647, 1},
+        {"nor with quality bytes below '!'", std::string("#\x01 #"), 1, 2147483647, 1},
         {"low threshold trims nothing", "IIII", 1, 2, 4},
     };
     for (const Case& c : cases) EXPECT_EQ(trimmed_length(c.qual, c.min_len, c.threshold), c.kept) << c.what;

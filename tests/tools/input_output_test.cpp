@@ -1,6 +1,9 @@
 // What every tool shares: gzip input reads as plain input does, a damaged gzip
-// file is an error, and a write that fails never ends with status 0.
+// file or a malformed record is an error, and a write that fails never ends
+// with status 0.
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "tool_cases.h"
 
@@ -60,6 +63,31 @@ TEST(ToolInput, TruncatedGzipIsAnError) {
         auto r = run_kelvora(c.first);
         EXPECT_EQ(r.status, c.second) << c.first[0];
         EXPECT_NE(r.err.find("Error: cannot read input file: " + cut + "\n"), std::string::npos) << c.first[0];
+    }
+}
+
+TEST(ToolInput, QualityNotEndingItsLineIsMalformed) {
+    temp_dir dir;
+    // A short quality would take "@r0/" from the next header; a long one would be cut.
+    write_file(dir.file("short.fq"), "@bad\nACGTACGT\n+\nIIII\n@r0/1 second read\nACGTACGT\n+\nIIIIIIII\n");
+    write_gzip(dir.file("long.fq.gz"), "@ok\nACGT\n+\nIIII\n@long\nACGT\n+\nIIIIII\n@c\nAC\n+\nII\n");
+    const std::string out = dir.file("out");
+    for (const std::string& in : {dir.file("short.fq"), dir.file("long.fq.gz")}) {
+        const std::string in_file = "Error: malformed FASTQ record in input file: " + in + "\n";
+        const std::string in_subset = "Error: malformed FASTQ record in: " + in + "\n";
+        const std::vector<std::tuple<std::vector<std::string>, int, std::string>> commands = {
+            {{"fastq_stats", in}, 2, in_file},
+            {{"fastq_trim", "1", "20", in}, 2, in_file},
+            {{"qual_convert", "S", "I", in}, 3, in_file},
+            {{"fq_len_filter", "0", out, in}, 2, in_subset},
+            {{"fastq_filter", "20", "50", out, in}, 2, in_subset},
+            {{"sample_reads", "1", out, in}, 3, in_subset},
+        };
+        for (const auto& c : commands) {
+            auto r = run_kelvora(std::get<0>(c));
+            EXPECT_EQ(r.status, std::get<1>(c)) << std::get<0>(c)[0] << " " << in;
+            EXPECT_NE(r.err.find(std::get<2>(c)), std::string::npos) << std::get<0>(c)[0] << " " << in << "\n" << r.err;
+        }
     }
 }
 

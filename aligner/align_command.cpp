@@ -1,0 +1,117 @@
+#include "aligner/align_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "aligner/align_options.h"
+#include "aligner/index_loader.h"
+#include "aligner/run_params.h"
+#include "aligner/worker_loop.h"
+#include "common/output_over_input.h"
+#include "common/timer.h"
+#include "index/index_file.h"
+#include "kernels/kernel_types.h"
+
+namespace {
+
+// A file whose reader stopped at damage rather than at its end; the workers
+// report what they find, this names a file they left unreported.
+bool report_damaged_reads(const ferro_params_t& p) {
+    if (p.read_error) return true;
+    bool damaged = false;
+    for (int i = 0; i < p.num_read_files; ++i) {
+        const fast* r = p.readers[i].get();
+        if (r == nullptr || r->status >= -1) continue;
+        std::cerr << "ERROR: reads file is damaged or truncated, alignment stopped at its last whole record: "
+                  << p.read_files[i] << "\n";
+        damaged = true;
+    }
+    return damaged;
+}
+
+// False when the file's text could not all be written; `report` unless a worker already did.
+bool close_hybrid(std::unique_ptr<output_file_t>& file, bool report) {
+    if (!file) return true;
+    if (close_output_file(*file)) return true;
+    if (report) std::cerr << "ERROR: could not write hybrid file: " << file->name << "\n";
+    return false;
+}
+
+}  // namespace
+
+int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create) {
+    std::cerr << "Number of threads: " << p.num_threads << "\n";
+    p.nw_sw_count = 0;
+    zo_timer timer;
+    timer.start();
+    std::vector<pthread_t> threads;
+    threads.reserve(static_cast<size_t>(p.num_threads));
+    bool all_started = true;
+    for (int i = 0; i < p.num_threads; ++i) {
+        pthread_t thread;
+        const int rc = create(&thread, nullptr, body, &p);
+        if (rc != 0) {
+            std::cerr << "ERROR: could not start worker thread " << i + 1 << " of " << p.num_threads << ": "
+                      << std::strerror(rc) << "\n";
+            all_started = false;
+            break;
+        }
+        threads.push_back(thread);
+    }
+    for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    std::cerr << "Total alignment time: " << timer.elapsed_time() << "\n";
+    std::cerr << "Number of NW and SW   " << p.nw_sw_count << "\n";
+
+    for (int i = 0; i < p.num_read_files; ++i)
+        if (p.readers[i]) p.readers[i]->close();
+    bool ok = all_started;
+    if (report_damaged_reads(p)) ok = false;
+    if (!close_hybrid(p.hybrid_out1, !p.write_error)) ok = false;
+    if (!close_hybrid(p.hybrid_out2, !p.write_error)) ok = false;
+    // The workers report a failed write; a failed flush of standard output is
+    // reported by the program's exit.
+    std::cout.flush();
+    if (p.write_error || !std::cout || std::fflush(stdout) != 0) ok = false;
+    if (!ok) return 1;
+    std::cerr << "Alignment complete! \n";
+    return 0;
+}
+
+int align(command_args args) {
+    ferro_params_t p;
+    const std::string usage = align_usage_text();
+    if (args.empty()) {
+        std::cerr << usage << "\n";
+        return 3;
+    }
+    p.num_strings = make_num_strings(p.num_strings_count);
+    p.mm_table = gen_mm_table();
+    const std::unique_ptr<uint8_t[]> mm_table_owner(p.mm_table);
+    std::ios::sync_with_stdio(false);
+
+    const std::string index_file = args[0];
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (int status = read_align_options(p, index_file, words)) return status;
+    // SAM appended to a read file would be read back as reads without end.
+    if (standard_output_is_an_input({index_file, p.read_files[0], p.read_files[1]})) return 3;
+
+    p.num_read_files = p.paired ? 2 : 1;
+    for (int i = 0; i < p.num_read_files; ++i) p.readers[i] = std::make_unique<fast>();
+    if (p.paired) std::cerr << "Reads are paired\n";
+
+    index_reader index;
+    if (int status = open_index(p, index, index_file)) return status;
+    for (int i = 0; i < p.num_read_files; ++i) {
+        p.readers[i]->open(p.read_files[i]);
+        if (!p.readers[i]->is_open) {
+            close_index_reader(index);
+            std::cerr << "Could not open reads file: " << p.read_files[i] << "\n";
+            return 1;
+        }
+    }
+    if (int status = load_index(p, index, words)) return status;
+    return run_workers(p, align_thread, pthread_create);
+}

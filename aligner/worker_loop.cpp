@@ -1,0 +1,146 @@
+#include "aligner/worker_loop.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "aligner/mapping_quality.h"
+#include "aligner/read_kmers.h"
+#include "aligner/read_preparation.h"
+#include "aligner/run_params.h"
+#include "aligner/sam_records.h"
+#include "aligner/worker_state.h"
+#include "common/record_parser.h"
+
+namespace {
+
+const char* const MSG_UNEQUAL_FILES = "ERROR: files not the same length ... \n";
+const char* const MSG_MALFORMED = "ERROR: malformed FASTQ record in input file: ";
+const char* const MSG_CANNOT_READ = "ERROR: cannot read input file: ";
+const char* const MSG_CANNOT_WRITE = "ERROR: cannot write to ";
+
+bool write_all(FILE* fp, const std::string& text) {
+    return fp != nullptr && std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+}
+
+// Hands the text to the file through its own buffer, keeping the text's storage for the next batch.
+bool write_all(output_file_t* file, std::string& text) {
+    if (file == nullptr) return false;
+    file->buffer.swap(text);
+    const bool ok = flush_output(*file);
+    file->buffer.swap(text);
+    return ok;
+}
+
+// Aligns and reports the record (pair) in slot i of the batch.
+void align_record(worker_t& w, const ferro_params_t& p, int i) {
+    const fast_t& mate1 = w.batch[0][i];
+    const fast_t* mate2 = p.paired ? &w.batch[1][i] : nullptr;
+    start_read(w);
+    prepare_mates(w, p, mate1, mate2);
+    align_mate(w, p, 0, mate1);
+    if (mate2 != nullptr) align_mate(w, p, 1, *mate2);
+    write_single_record(w, p, report_single_read(w, p));
+    for (int m = 0; m < 2; ++m) {
+        w.nw[m].clear();
+        w.vsw[m].clear();
+        w.kernels_ready[m] = false;
+        w.vector_ready[m] = false;
+    }
+}
+
+void add_count(ferro_params_t& p, worker_t& w) {
+    std::lock_guard<std::mutex> lock(p.count_mutex);
+    p.nw_sw_count += w.local_nw_sw_count;
+    w.local_nw_sw_count = 0;
+}
+
+}  // namespace
+
+void start_worker(worker_t& w, const ferro_params_t& p) {
+    set_spaced_masks(w, p);
+    w.batch[0].resize(static_cast<size_t>(p.batch_size));
+    if (p.paired) w.batch[1].resize(static_cast<size_t>(p.batch_size));
+    w.pen = pen_tester::copy_settings(*p.pen);
+    for (auto& strands : w.mate_bits)
+        for (bit_DNA_t& bits : strands) bits.mm_table = p.mm_table;
+}
+
+int take_batch(ferro_params_t& p, worker_t& w, bool& stop) {
+    std::lock_guard<std::mutex> lock(p.input_mutex);
+    fast& file1 = *p.readers[0];
+    int count = 0;
+    while (count < p.batch_size && file1.status >= 0) {
+        if (!file1.get_next_record(w.batch[0][count])) continue;
+        if (p.paired) {
+            fast& file2 = *p.readers[1];
+            if (file2.status < KSEQ_END) break;  // damaged: reported below
+            if (file2.status < 0) {
+                std::cerr << MSG_UNEQUAL_FILES;
+                stop = true;
+                return 0;
+            }
+            if (!file2.get_next_record(w.batch[1][count])) continue;
+        }
+        ++count;
+    }
+    // A damaged file is no end of input: what was read before the damage is
+    // aligned, and the run reports the error instead of a clean end.
+    for (int f = 0; f < p.num_read_files; ++f) {
+        const fast& reader = *p.readers[f];
+        if (reader.status >= KSEQ_END) continue;
+        stop = true;
+        if (p.read_error) break;
+        p.read_error = true;
+        std::cerr << (reader.status == KSEQ_MALFORMED ? MSG_MALFORMED : MSG_CANNOT_READ) << reader.filename << "\n";
+        break;
+    }
+    return count;
+}
+
+bool write_batch(ferro_params_t& p, worker_t& w) {
+    bool ok = true;
+    if (!w.sam_buffer.empty() || !w.hybrid_buffer1.empty() || !w.hybrid_buffer2.empty()) {
+        std::lock_guard<std::mutex> lock(p.output_mutex);
+        // After another worker's failure nothing more is written: the output is already incomplete.
+        ok = !p.write_error;
+        const char* failed = nullptr;
+        if (ok && !w.sam_buffer.empty() && !write_all(stdout, w.sam_buffer)) failed = "standard output";
+        output_file_t* side[2] = {p.hybrid_out1.get(), p.paired ? p.hybrid_out2.get() : nullptr};
+        std::string* side_text[2] = {&w.hybrid_buffer1, &w.hybrid_buffer2};
+        for (int f = 0; f < 2 && ok && !failed && p.hybrid; ++f) {
+            if (side_text[f]->empty()) continue;
+            if (!write_all(side[f], *side_text[f])) failed = side[f] ? side[f]->name.c_str() : "hybrid file";
+        }
+        if (failed) {
+            ok = false;
+            p.write_error = true;
+            std::cerr << MSG_CANNOT_WRITE << failed << "\n";
+        }
+    }
+    w.sam_buffer.clear();
+    w.hybrid_buffer1.clear();
+    w.hybrid_buffer2.clear();
+    return ok;
+}
+
+void* align_thread(void* params) {
+    ferro_params_t& p = *static_cast<ferro_params_t*>(params);
+    // Several MiB of tables: on the heap, not on the thread's stack.
+    std::unique_ptr<worker_t> worker(new worker_t);
+    worker_t& w = *worker;
+    start_worker(w, p);
+
+    bool stop = false;
+    while (!stop) {
+        add_count(p, w);
+        if (!write_batch(p, w)) break;
+        const int count = take_batch(p, w, stop);
+        if (count == 0) break;
+        for (int i = 0; i < count; ++i) align_record(w, p, i);
+    }
+    write_batch(p, w);
+    add_count(p, w);
+    return nullptr;
+}

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "aligner/mapping_quality.h"
+#include "aligner/pairing.h"
 #include "aligner/read_kmers.h"
 #include "aligner/read_preparation.h"
 #include "aligner/run_params.h"
@@ -34,14 +35,15 @@ bool write_all(output_file_t* file, std::string& text) {
 }
 
 // Aligns and reports the record (pair) in slot i of the batch.
-void align_record(worker_t& w, const ferro_params_t& p, int i) {
+void align_record(worker_t& w, const ferro_params_t& p, pair_state_t& pair, int i) {
     const fast_t& mate1 = w.batch[0][i];
     const fast_t* mate2 = p.paired ? &w.batch[1][i] : nullptr;
     start_read(w);
     prepare_mates(w, p, mate1, mate2);
     align_mate(w, p, 0, mate1);
     if (mate2 != nullptr) align_mate(w, p, 1, *mate2);
-    write_single_record(w, p, report_single_read(w, p));
+    if (mate2 != nullptr) report_pair(w, p, pair);
+    else write_single_record(w, p, report_single_read(w, p));
     for (int m = 0; m < 2; ++m) {
         w.nw[m].clear();
         w.vsw[m].clear();
@@ -54,6 +56,13 @@ void add_count(ferro_params_t& p, worker_t& w) {
     std::lock_guard<std::mutex> lock(p.count_mutex);
     p.nw_sw_count += w.local_nw_sw_count;
     w.local_nw_sw_count = 0;
+}
+
+// Paired files that end at different records: one message for the run, and
+// the run's status is an error.
+void report_unequal_files(ferro_params_t& p) {
+    if (!p.read_error) std::cerr << MSG_UNEQUAL_FILES;
+    p.read_error = true;
 }
 
 }  // namespace
@@ -69,21 +78,29 @@ void start_worker(worker_t& w, const ferro_params_t& p) {
 
 int take_batch(ferro_params_t& p, worker_t& w, bool& stop) {
     std::lock_guard<std::mutex> lock(p.input_mutex);
+    // Once an input error is reported no worker reads on.
+    if (p.read_error) {
+        stop = true;
+        return 0;
+    }
     fast& file1 = *p.readers[0];
+    fast* file2 = p.paired ? p.readers[1].get() : nullptr;
     int count = 0;
     while (count < p.batch_size && file1.status >= 0) {
-        if (!file1.get_next_record(w.batch[0][count])) continue;
-        if (p.paired) {
-            fast& file2 = *p.readers[1];
-            if (file2.status < KSEQ_END) break;  // damaged: reported below
-            if (file2.status < 0) {
-                std::cerr << MSG_UNEQUAL_FILES;
-                stop = true;
-                return 0;
-            }
-            if (!file2.get_next_record(w.batch[1][count])) continue;
+        if (!file1.get_next_record(w.batch[0][count])) break;
+        if (file2 != nullptr && !file2->get_next_record(w.batch[1][count])) {
+            // File 2 ended (or is damaged) first: the pairs taken so far are aligned.
+            if (file2->status == KSEQ_END) report_unequal_files(p);
+            stop = true;
+            break;
         }
         ++count;
+    }
+    // File 1 has ended: so must file 2.
+    if (file2 != nullptr && !stop && file1.status == KSEQ_END && file2->status >= 0 &&
+        file2->get_next_record(w.batch[1][count])) {
+        report_unequal_files(p);
+        stop = true;
     }
     // A damaged file is no end of input: what was read before the damage is
     // aligned, and the run reports the error instead of a clean end.
@@ -131,6 +148,7 @@ void* align_thread(void* params) {
     std::unique_ptr<worker_t> worker(new worker_t);
     worker_t& w = *worker;
     start_worker(w, p);
+    pair_state_t pair;  // reused for every pair
 
     bool stop = false;
     while (!stop) {
@@ -138,7 +156,7 @@ void* align_thread(void* params) {
         if (!write_batch(p, w)) break;
         const int count = take_batch(p, w, stop);
         if (count == 0) break;
-        for (int i = 0; i < count; ++i) align_record(w, p, i);
+        for (int i = 0; i < count; ++i) align_record(w, p, pair, i);
     }
     write_batch(p, w);
     add_count(p, w);

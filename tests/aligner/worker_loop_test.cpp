@@ -112,21 +112,41 @@ TEST(WorkerLoop, PairedFilesAreReadInLockStep) {
     temp_dir dir;
     write_file(dir.file("a.fq"), fastq(0, 8));
     write_file(dir.file("b.fq"), fastq(100, 5));
-    batch_fixture f({dir.file("a.fq"), dir.file("b.fq")}, 3);
-    std::string err;
-    auto got = f.batches(err);
-    // The batch that runs into the end of file 2 is not aligned.
-    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{{"r0", "r1", "r2"}}));
-    EXPECT_EQ(err, "ERROR: files not the same length ... \n");
-    EXPECT_FALSE(f.p.read_error);
+    write_file(dir.file("c.fq"), fastq(200, 7));
+    write_file(dir.file("d.fq"), fastq(300, 8));
+    // File 2 ends first (also by a single record), or holds more: every complete
+    // pair is taken, then one message and an error for the run.
+    struct row {
+        const char *one, *two;
+        std::vector<std::vector<std::string>> batches;
+    } rows[] = {
+        {"a.fq", "b.fq", {{"r0", "r1", "r2"}, {"r3", "r4"}}},
+        {"a.fq", "c.fq", {{"r0", "r1", "r2"}, {"r3", "r4", "r5"}, {"r6"}}},
+        {"b.fq", "a.fq", {{"r100", "r101", "r102"}, {"r103", "r104"}}},
+    };
+    for (const row& r : rows) {
+        batch_fixture f({dir.file(r.one), dir.file(r.two)}, 3);
+        std::string err;
+        EXPECT_EQ(f.batches(err), r.batches) << r.one << " " << r.two;
+        EXPECT_EQ(err, "ERROR: files not the same length ... \n");
+        EXPECT_TRUE(f.p.read_error);
+        // No other worker reads on or writes the message again.
+        testing::internal::CaptureStderr();
+        bool stop = false;
+        EXPECT_EQ(take_batch(f.p, *f.w, stop), 0);
+        EXPECT_TRUE(stop);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
 
-    // A longer file 2 is read only as far as file 1.
-    batch_fixture g({dir.file("b.fq"), dir.file("a.fq")}, 3);
-    got = g.batches(err);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[1], (std::vector<std::string>{"r103", "r104"}));
-    EXPECT_EQ(g.w->batch[1][1].name, "r4");
+    // Files of equal length: the mates of a pair come from the same place of both.
+    batch_fixture g({dir.file("a.fq"), dir.file("d.fq")}, 3);
+    std::string err;
+    auto got = g.batches(err);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2], (std::vector<std::string>{"r6", "r7"}));
+    EXPECT_EQ(g.w->batch[1][1].name, "r307");
     EXPECT_EQ(err, "");
+    EXPECT_FALSE(g.p.read_error);
 }
 
 TEST(WorkerLoop, FailedSideFileWriteIsReportedOnce) {

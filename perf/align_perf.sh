@@ -78,21 +78,9 @@ bench_genome() {  # label, genome fasta
   done
 }
 
-# ../shared/data beside the checkout (or beside the folder of worktrees).
-ecoli=${ECOLI:-$top/../shared/data/ecoli_k12_mg1655.fa}
-[ -s "$ecoli" ] || ecoli=$top/../../shared/data/ecoli_k12_mg1655.fa
-if [ -s "$ecoli" ]; then
-  # The checker counts reads as mapped only on references whose name begins with "c".
-  sed '1s/^>/>chrEcoli /' "$ecoli" >"$work/ecoli.fa"
-else
-  echo "no $ecoli: generating a 4.6 Mbp stand-in" >&2
-  python3 "$top/perf/repeat_genome.py" "$work/ecoli.fa" 4.64
-fi
-bench_genome ecoli "$work/ecoli.fa"
-if [ "${SKIP_BIG:-0}" != 1 ]; then
-  [ -s "$work/big.fa" ] || python3 "$top/perf/repeat_genome.py" "$work/big.fa" "$mbp"
-  bench_genome big "$work/big.fa"
-fi
+# shellcheck source=perf/bench_genomes.sh
+source "$top/perf/bench_genomes.sh"
+run_bench_genomes
 
 echo "== profile: one worker, $profile_reads 100-base reads on the E. coli index"
 head -$((profile_reads * 4)) "$work/ecoli.100.fq" >"$work/profile.fq"

@@ -31,6 +31,10 @@ echo "== align the single-end reads to the index and score them against their or
 run align "$out/lambda.idx" -1 "$out/single.fq" -p 2 > "$out/single.sam"
 run check_single "$out/mutated.fa.map" "$out/single.sam" 20 2000 0 "$out/single_check"
 
+echo "== align the pairs and score them against their origin"
+run align "$out/lambda.idx" -1 "$out/pairs_1.fq" -2 "$out/pairs_2.fq" -p 2 > "$out/pairs.sam"
+run check_pair "$out/mutated.fa.map" "$out/pairs.sam" 20 1000 0 0 "$out/pairs_check"
+
 echo "== summarise, trim, filter and sample the reads"
 run fastq_stats "$out/single.fq" > "$out/single.stats"
 cat "$out/single.stats"

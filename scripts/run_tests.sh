@@ -19,22 +19,35 @@ CXX=clang++ bash scripts/build.sh build/sanitize-clang -DKELVORA_SANITIZE=ON -DK
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize-clang --output-on-failure --no-tests=error -j "$jobs"
 
-echo "== ThreadSanitizer run of a multi-threaded alignment (clang++)"
-# 12,000 reads on 8 workers: three batches, so workers meet at the input,
-# count and output mutexes; any report of the sanitizer fails the run.
+echo "== ThreadSanitizer runs of multi-threaded alignments (clang++)"
 CXX=clang++ bash scripts/build.sh build/tsan-clang -DKELVORA_TSAN=ON -DKELVORA_TESTS=OFF
 tsan_bin=$top/build/tsan-clang/kelvora
 tsan_dir=$(mktemp -d /tmp/kelvora-tsan-XXXXXX)
 trap 'rm -rf "$tsan_dir"' EXIT
+# tsan_align RECORDS STATUS ALIGN-WORDS...: the run must end with STATUS, write
+# RECORDS records and draw no report from the sanitizer.
+tsan_align() {
+  local want=$1 want_status=$2 status=0
+  shift 2
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan_bin" align "$tsan_dir/lambda.idx" "$@" -p 8 \
+    >"$tsan_dir/out.sam" 2>"$tsan_dir/err" || status=$?
+  if grep -q "ThreadSanitizer" "$tsan_dir/err" || [ "$status" != "$want_status" ]; then
+    cat "$tsan_dir/err" >&2
+    echo "ThreadSanitizer run of align $* failed (status $status)" >&2
+    exit 1
+  fi
+  local records
+  records=$(grep -vc '^@' "$tsan_dir/out.sam" || true)
+  [ "$records" = "$want" ] || { echo "ThreadSanitizer run wrote $records records, not $want" >&2; exit 1; }
+}
 "$tsan_bin" index examples/lambda.fa 14 "$tsan_dir/lambda.idx" 2>/dev/null
+# 12,000 reads, and 7,000 pairs: several batches, so workers meet at the input,
+# count and output mutexes.
 "$tsan_bin" single_reads examples/lambda.fa 100 12000 2 5 >"$tsan_dir/reads.fq" 2>/dev/null
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan_bin" align "$tsan_dir/lambda.idx" -1 "$tsan_dir/reads.fq" -p 8 \
-  >"$tsan_dir/out.sam" 2>"$tsan_dir/err" || { cat "$tsan_dir/err" >&2; echo "ThreadSanitizer run failed" >&2; exit 1; }
-if grep -q "ThreadSanitizer" "$tsan_dir/err"; then
-  cat "$tsan_dir/err" >&2
-  echo "ThreadSanitizer reported a problem" >&2
-  exit 1
-fi
-records=$(grep -vc '^@' "$tsan_dir/out.sam" || true)
-[ "$records" = 12000 ] || { echo "ThreadSanitizer run wrote $records records, not 12000" >&2; exit 1; }
-echo "ThreadSanitizer: 12000 reads on 8 workers, no report"
+tsan_align 12000 0 -1 "$tsan_dir/reads.fq"
+"$tsan_bin" pair_reads examples/lambda.fa 100 100 7000 2 300 30 5 "$tsan_dir/pairs" >/dev/null 2>&1
+tsan_align 14000 0 -1 "$tsan_dir/pairs_1.fq" -2 "$tsan_dir/pairs_2.fq"
+# File 2 ends in the second batch: every worker stops at the one reported error.
+head -24000 "$tsan_dir/pairs_2.fq" >"$tsan_dir/short_2.fq"
+tsan_align 12000 1 -1 "$tsan_dir/pairs_1.fq" -2 "$tsan_dir/short_2.fq"
+echo "ThreadSanitizer: 12000 reads and 7000 pairs on 8 workers, no report"

@@ -87,6 +87,19 @@ TEST(Pairing, OneBaseTooLongTakesTheFullPathAsNearlyConcordant) {
     EXPECT_EQ(lines[0][8], "551");
 }
 
+TEST(Pairing, MatesOnDifferentStrandsTakeTheFullPathAndTheRescue) {
+    fixture f;
+    f.set_pair("strands", made_up(100), made_up(100, 2));
+    f.add_best(0, fixture::loc(0, true, 1001));
+    f.add_best(1, fixture::loc(0, false, 1201));
+    report_pair(*f.w, f.p, f.ps);
+    EXPECT_FALSE(f.ps.quick_path);
+    EXPECT_FALSE(f.ps.concordant_found);
+    // The discordant rescue scores one anchor for each mate.
+    EXPECT_EQ(f.w->local_nw_sw_count, 2);
+    EXPECT_TRUE(f.ps.report_unpaired);
+}
+
 TEST(Pairing, MatesOnTwoSequencesAreNeverAPair) {
     // Mate 1 ends chr1, mate 2 starts chr2: 200 bases apart on the concatenation.
     fixture f;

@@ -330,8 +330,14 @@ TEST(IndexCommand, OutputNamingTheGenomeLeavesItAlone) {
 
 TEST(IndexCommand, FullDiskIsAFailure) {
     temp_dir dir;
-    write_file(dir.file("g.fa"), ">a\nACGTACGTACGTACGTACGTTGCATGCA\n");
-    auto r = run_kelvora({"index", dir.file("g.fa"), "10", "/dev/full"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error writing hash file: /dev/full\n"), std::string::npos) << r.err;
+    // A file of one block, and one of many blocks compressed on several threads.
+    MT_random rng;
+    std::string long_seq;
+    for (int i = 0; i < 300000; ++i) long_seq += "ACGT"[rng.uniform_index(4)];
+    for (const std::string& seq : {std::string("ACGTACGTACGTACGTACGTTGCATGCA"), long_seq}) {
+        write_file(dir.file("g.fa"), ">a\n" + seq + "\n");
+        auto r = run_kelvora({"index", "-I", "0", dir.file("g.fa"), "10", "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Error writing hash file: /dev/full\n"), std::string::npos) << r.err;
+    }
 }

@@ -11,9 +11,12 @@ constexpr unsigned GZ_CHUNK = 1u << 30;  // gzread takes an unsigned length
 // Hands the filled part of the block over and starts the next.
 void flush_writer(index_writer& out) {
     if (out.used == 0) return;
-    submit_gzip_block(out.gz, out.used);
-    out.block = gzip_block_space(out.gz);
+    const size_t used = out.used;
+    // Cleared first: when the next block cannot be had, the close finds none.
     out.used = 0;
+    out.block = nullptr;
+    submit_gzip_block(out.gz, used);
+    out.block = gzip_block_space(out.gz);
 }
 
 // Room for `n` bytes (n <= GZIP_BLOCK) in the block being filled.

@@ -123,10 +123,12 @@ void prepare_block(parallel_gzip_t& gz) {
     while (gz.filling - gz.writing >= gz.ring.size()) write_oldest(gz);
     std::unique_ptr<gzip_block_t>& slot = gz.ring[gz.filling % gz.ring.size()];
     if (!slot) {
-        slot.reset(new gzip_block_t);
-        slot->input.reset(new uint8_t[GZIP_BLOCK]);
-        slot->dictionary.reset(new uint8_t[GZIP_DICTIONARY]);
-        slot->output.reset(new uint8_t[OUTPUT_ROOM]);
+        // Installed only once whole, so that a failed allocation leaves no half block.
+        std::unique_ptr<gzip_block_t> b(new gzip_block_t);
+        b->input.reset(new uint8_t[GZIP_BLOCK]);
+        b->dictionary.reset(new uint8_t[GZIP_DICTIONARY]);
+        b->output.reset(new uint8_t[OUTPUT_ROOM]);
+        slot = std::move(b);
     }
     slot->dictionary_len = 0;
     if (gz.filling > 0) {
@@ -193,6 +195,7 @@ bool open_parallel_gzip(parallel_gzip_t& gz, const std::string& path, unsigned t
     gz.threads = threads != 0 ? threads : std::min(available_cores(), GZIP_MOST_THREADS);
     gz.ring.clear();
     gz.ring.resize(ring_size(gz.threads));
+    gz.helpers.reserve(gz.threads);
     gz.filling = gz.writing = 0;
     gz.crc = 0;
     gz.total = 0;
@@ -213,7 +216,11 @@ void submit_gzip_block(parallel_gzip_t& gz, size_t len) {
 
 bool close_parallel_gzip(parallel_gzip_t& gz, size_t len) {
     if (gz.fd < 0) return false;
-    put_block(gz, len, true);
+    // Without a block to fill (its allocation failed) the stream cannot be ended.
+    if (gz.ring[gz.filling % gz.ring.size()])
+        put_block(gz, len, true);
+    else
+        gz.failed = true;
     while (gz.writing < gz.filling) write_oldest(gz);
     stop_helpers(gz);
     uint8_t trailer[8];

@@ -4,7 +4,7 @@
 // 32 KiB before it as dictionary and ends in a sync flush, so the blocks join
 // into one deflate stream under one gzip header, with the CRC-32 of all blocks
 // combined and the total length in the trailer. The bytes written depend only
-// on the content, never on the number of threads.
+// on the blocks handed over, never on the number of threads.
 #include <zlib.h>
 
 #include <condition_variable>

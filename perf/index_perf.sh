@@ -11,7 +11,7 @@
 # build/index-perf-base, built from BASE_REV (default 8f26fb3, the writer
 # compressing on one thread) when it holds no executable yet.
 # GENOME_MBP (default 120) sets the generated genome's size, ECOLI the E. coli
-# FASTA file, MODES (default "0 1 3") the modes, REPS (default 3) the runs of
+# FASTA file, GENOMES (FASTA files, blank-separated) replaces both, MODES (default "0 1 3") the modes, REPS (default 3) the runs of
 # each build, ONE_CORE (default 1; 0 skips) the runs on one core (taskset -c 0),
 # WORK_DIR where files go. The new build uses its default threads (at most 8).
 set -euo pipefail
@@ -41,7 +41,7 @@ work=${WORK_DIR:-$(mktemp -d /tmp/kelvora-index-perf-XXXXXX)}
 mkdir -p "$work"
 generated=$work/genome_${mbp}mbp.fa
 
-if [ ! -s "$generated" ]; then
+if [ -z "${GENOMES:-}" ] && [ ! -s "$generated" ]; then
   echo "generating $mbp Mbp genome in $generated" >&2
   python3 - "$generated" "$mbp" <<'PY'
 import random, sys
@@ -83,8 +83,12 @@ with open(path, "w") as out:
 PY
 fi
 genomes=()
-[ -n "$ecoli" ] && genomes+=("$ecoli") || echo "no E. coli genome found (set ECOLI): skipped" >&2
-genomes+=("$generated")
+if [ -n "${GENOMES:-}" ]; then
+  read -r -a genomes <<<"$GENOMES"
+else
+  [ -n "$ecoli" ] && genomes+=("$ecoli") || echo "no E. coli genome found (set ECOLI): skipped" >&2
+  genomes+=("$generated")
+fi
 
 # Prefix each progress line with the seconds since `t0` (microseconds).
 stamp() {

@@ -142,6 +142,9 @@ TEST(ParallelGzip, AnAbandonedStreamStopsItsThreads) {
     test_support::temp_dir dir;
     parallel_gzip_t gz;
     ASSERT_TRUE(open_parallel_gzip(gz, dir.file("x.gz"), 4));
-    for (int b = 0; b < 8; ++b) submit_gzip_block(gz, GZIP_BLOCK);
+    for (int b = 0; b < 8; ++b) {
+        std::memset(gzip_block_space(gz), 'a' + b, GZIP_BLOCK);
+        submit_gzip_block(gz, GZIP_BLOCK);
+    }
     EXPECT_EQ(gz.helpers.size(), 4u);
 }

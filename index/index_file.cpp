@@ -6,21 +6,23 @@
 
 namespace {
 
-constexpr size_t WRITE_BUFFER = size_t(1) << 20;
-constexpr unsigned GZ_CHUNK = 1u << 30;  // gzwrite and gzread take an unsigned length
+constexpr unsigned GZ_CHUNK = 1u << 30;  // gzread takes an unsigned length
 
+// Hands the filled part of the block over and starts the next.
 void flush_writer(index_writer& out) {
     if (out.used == 0) return;
-    if (!out.failed && gzwrite(out.file, out.buffer.data(), static_cast<unsigned>(out.used)) !=
-                           static_cast<int>(out.used))
-        out.failed = true;
+    const size_t used = out.used;
+    // Cleared first: when the next block cannot be had, the close finds none.
     out.used = 0;
+    out.block = nullptr;
+    submit_gzip_block(out.gz, used);
+    out.block = gzip_block_space(out.gz);
 }
 
-// Room for `n` bytes (n <= WRITE_BUFFER) at the end of the buffer.
+// Room for `n` bytes (n <= GZIP_BLOCK) in the block being filled.
 inline uint8_t* space_for(index_writer& out, size_t n) {
-    if (out.used + n > out.buffer.size()) flush_writer(out);
-    uint8_t* p = out.buffer.data() + out.used;
+    if (out.used + n > GZIP_BLOCK) flush_writer(out);
+    uint8_t* p = out.block + out.used;
     out.used += n;
     return p;
 }
@@ -48,28 +50,22 @@ inline uint64_t load_u64(const uint8_t* p) {
 
 }  // namespace
 
-bool open_index_writer(index_writer& out, const std::string& path) {
-    out.file = gzopen(path.c_str(), "wb");
-    if (out.file == nullptr) return false;
-    gzbuffer(out.file, 1u << 20);
-    out.buffer.assign(WRITE_BUFFER, 0);
+bool open_index_writer(index_writer& out, const std::string& path, unsigned threads) {
+    out.open = open_parallel_gzip(out.gz, path, threads);
+    out.block = out.open ? gzip_block_space(out.gz) : nullptr;
     out.used = 0;
-    out.failed = false;
-    return true;
+    return out.open;
 }
 
 void put_bytes(index_writer& out, const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (size <= WRITE_BUFFER) {
-        if (size != 0) std::memcpy(space_for(out, size), p, size);
-        return;
-    }
-    flush_writer(out);
-    while (size > 0 && !out.failed) {
-        unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, GZ_CHUNK));
-        if (gzwrite(out.file, p, chunk) != static_cast<int>(chunk)) out.failed = true;
-        p += chunk;
-        size -= chunk;
+    while (size > 0) {
+        if (out.used == GZIP_BLOCK) flush_writer(out);
+        size_t take = std::min(size, GZIP_BLOCK - out.used);
+        std::memcpy(out.block + out.used, p, take);
+        out.used += take;
+        p += take;
+        size -= take;
     }
 }
 
@@ -79,12 +75,10 @@ void put_u64(index_writer& out, uint64_t value) { store_u64(space_for(out, 8), v
 void put_i64(index_writer& out, int64_t value) { put_u64(out, static_cast<uint64_t>(value)); }
 
 bool close_index_writer(index_writer& out) {
-    if (out.file == nullptr) return false;
-    flush_writer(out);
-    bool ok = !out.failed;
-    if (gzclose(out.file) != Z_OK) ok = false;
-    out.file = nullptr;
-    return ok;
+    if (!out.open) return false;
+    out.open = false;
+    out.block = nullptr;
+    return close_parallel_gzip(out.gz, out.used);
 }
 
 void write_index_genome(index_writer& out, int32_t mode, int64_t genome_len, const bit_DNA_t& genome,
@@ -128,9 +122,9 @@ void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sor
         uint8_t* p = space_for(out, 12);
         store_u64(p, code);
         store_u32(p + 8, static_cast<uint32_t>(j - i));
-        // Positions in slices that fit the buffer.
+        // Positions in slices that fit a block.
         while (i < j) {
-            size_t slice = std::min<size_t>(j - i, WRITE_BUFFER / 4);
+            size_t slice = std::min<size_t>(j - i, GZIP_BLOCK / 4);
             p = space_for(out, 4 * slice);
             for (size_t s = 0; s < slice; ++s) store_u32(p + 4 * s, sorted[i + s].pos);
             i += slice;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/packed_dna.h"
+#include "index/parallel_gzip.h"
 #include "index/window_scanners.h"
 
 namespace global {
@@ -24,16 +25,18 @@ constexpr int64_t MAX_GENOME_LENGTH = 4294967294LL;
 
 // ---- Writing ----
 
-// Buffered gzip output; a failed write sticks, so callers check once at close.
+// Gzip output filled block by block, the blocks compressed on several threads;
+// a failed write sticks, so callers check once at close.
 struct index_writer {
-    gzFile file = nullptr;
-    std::vector<uint8_t> buffer;
+    parallel_gzip_t gz;
+    uint8_t* block = nullptr;  // the block being filled, GZIP_BLOCK bytes
     size_t used = 0;
-    bool failed = false;
+    bool open = false;
 };
 
-// Creates or truncates `path` for gzip writing at zlib's default level.
-bool open_index_writer(index_writer& out, const std::string& path);
+// Creates or truncates `path` for gzip writing at zlib's default level, with
+// `threads` compressing (0: the cores available, at most GZIP_MOST_THREADS).
+bool open_index_writer(index_writer& out, const std::string& path, unsigned threads = 0);
 void put_bytes(index_writer& out, const void* data, size_t size);
 void put_i32(index_writer& out, int32_t value);
 void put_u32(index_writer& out, uint32_t value);

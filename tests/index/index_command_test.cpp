@@ -13,22 +13,12 @@
 #include "support/test_support.h"
 
 using test_support::banner;
+using test_support::read_gzip;
 using test_support::run_kelvora;
 using test_support::temp_dir;
 using test_support::write_file;
 
 namespace {
-
-std::string gunzip(const std::string& path) {
-    std::string raw;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (f == nullptr) return raw;
-    char buf[1 << 16];
-    int got;
-    while ((got = gzread(f, buf, sizeof buf)) > 0) raw.append(buf, static_cast<size_t>(got));
-    gzclose(f);
-    return raw;
-}
 
 template <typename T>
 void put(std::string& out, T value) {
@@ -150,7 +140,7 @@ TEST(IndexCommand, AcceptedArgumentForms) {
         words.push_back(dir.file("o.tarv"));
         auto r = run_kelvora(words);
         ASSERT_EQ(r.status, 0) << r.err;
-        reader_view v{gunzip(dir.file("o.tarv"))};
+        reader_view v{read_gzip(dir.file("o.tarv"))};
         v.at = 12;
         EXPECT_EQ(v.get<int32_t>(), a.mode);
         v.at = 40 + 10 + 8 + 8 + 4 + 8 + 8 + 8;
@@ -187,14 +177,14 @@ TEST(IndexCommand, ShortGenomeGivesTheExactFileAndProgress) {
     put<int32_t>(expect, 10);
     put<int32_t>(expect, 4);
     put<int32_t>(expect, 26);
-    EXPECT_EQ(gunzip(dir.file("g.tarv")), expect);
+    EXPECT_EQ(read_gzip(dir.file("g.tarv")), expect);
 }
 
 TEST(IndexCommand, DictionaryByNameWithFileOrderOffsets) {
     temp_dir dir;
     write_file(dir.file("g.fa"), ">b\nACGTA\n>a\nCCG\n");
     ASSERT_EQ(run_kelvora({"index", dir.file("g.fa"), "10", dir.file("g.tarv")}).status, 0);
-    reader_view v{gunzip(dir.file("g.tarv"))};
+    reader_view v{read_gzip(dir.file("g.tarv"))};
     v.at = 40 + 2;
     EXPECT_EQ(v.get<uint64_t>(), 2u);
     EXPECT_EQ(v.get<uint64_t>(), 1u);
@@ -280,9 +270,9 @@ TEST(IndexCommand, SameInputSameContent) {
     write_file(dir.file("g.fa"), ">x\nACGTNNACGGTCAGTCGATCGATCGTAGCTAGCTAGCTGACTNACTGATCGATCGAT\n>y\nRYKMACGATCGATTGAC\n");
     for (const char* out : {"a.tarv", "b.tarv"})
         ASSERT_EQ(run_kelvora({"index", "-I", "3", dir.file("g.fa"), "10", dir.file(out)}).status, 0);
-    std::string a = gunzip(dir.file("a.tarv"));
+    std::string a = read_gzip(dir.file("a.tarv"));
     EXPECT_GT(a.size(), 100u);
-    EXPECT_EQ(a, gunzip(dir.file("b.tarv")));
+    EXPECT_EQ(a, read_gzip(dir.file("b.tarv")));
 }
 
 TEST(IndexCommand, OccurrenceHistogram) {
@@ -334,8 +324,14 @@ TEST(IndexCommand, OutputNamingTheGenomeLeavesItAlone) {
 
 TEST(IndexCommand, FullDiskIsAFailure) {
     temp_dir dir;
-    write_file(dir.file("g.fa"), ">a\nACGTACGTACGTACGTACGTTGCATGCA\n");
-    auto r = run_kelvora({"index", dir.file("g.fa"), "10", "/dev/full"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error writing hash file: /dev/full\n"), std::string::npos) << r.err;
+    // A file of one block, and one of many blocks compressed on several threads.
+    MT_random rng;
+    std::string long_seq;
+    for (int i = 0; i < 300000; ++i) long_seq += "ACGT"[rng.uniform_index(4)];
+    for (const std::string& seq : {std::string("ACGTACGTACGTACGTACGTTGCATGCA"), long_seq}) {
+        write_file(dir.file("g.fa"), ">a\n" + seq + "\n");
+        auto r = run_kelvora({"index", "-I", "0", dir.file("g.fa"), "10", "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Error writing hash file: /dev/full\n"), std::string::npos) << r.err;
+    }
 }

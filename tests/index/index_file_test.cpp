@@ -169,6 +169,44 @@ TEST(IndexFile, CodesThatFitTheMode) {
     for (const fit& f : cases) EXPECT_EQ(code_fits_index(f.code, f.mode, f.span, 4), f.fits) << f.code << " " << f.mode;
 }
 
+TEST(IndexFile, ALargeIndexReadsBackTheSameWithAnyThreads) {
+    // A packed genome and groups larger than a block, so that values and the
+    // genome's bytes are cut across blocks.
+    test_support::temp_dir dir;
+    MT_random rng;
+    std::string text(2500001, 'A');
+    for (char& c : text) c = "ACGT"[rng.uniform_index(4)];
+    bit_DNA_t genome(text, rng, nullptr);
+    std::map<std::string, int64_t> starts = {{"chrA", 1}, {"chrB", 1000000}};
+    std::vector<twoint3_hash> sorted;
+    for (uint64_t code = 0; sorted.size() < 400000; code += 1 + rng.uniform_index(1000)) {
+        uint32_t pos = 0;
+        for (size_t n = 1 + rng.uniform_index(rng.uniform_index(8) == 0 ? 400 : 3); n > 0; --n)
+            sorted.push_back({code, pos += 1 + static_cast<uint32_t>(rng.uniform_index(50))});
+    }
+    std::string first;
+    for (unsigned threads : {1u, 3u}) {
+        const std::string path = dir.file("x" + std::to_string(threads) + ".tarv");
+        index_writer out;
+        ASSERT_TRUE(open_index_writer(out, path, threads));
+        write_index_genome(out, 0, static_cast<int64_t>(text.size()), genome, starts);
+        write_index_records(out, sorted, count_groups(sorted), 20, 4, 26);
+        ASSERT_TRUE(close_index_writer(out));
+        loaded_index idx;
+        ASSERT_EQ(load_index(path, idx), index_check::ok);
+        EXPECT_TRUE(idx.genome.bytes == genome.bytes);
+        EXPECT_EQ(idx.dictionary, (std::vector<std::pair<std::string, int64_t>>(starts.begin(), starts.end())));
+        std::vector<twoint3_hash> read_back;
+        for (const auto& g : idx.groups)
+            for (uint32_t pos : g.second) read_back.push_back({g.first, pos});
+        EXPECT_TRUE(read_back == sorted);
+        EXPECT_TRUE(idx.at_end);
+        const std::string file = test_support::read_file(path);
+        if (threads == 1) first = file;
+        EXPECT_TRUE(file == first);
+    }
+}
+
 TEST(IndexFile, AFullDiskFailsTheClose) {
     index_writer out;
     ASSERT_TRUE(open_index_writer(out, "/dev/full"));

@@ -331,6 +331,7 @@ std::vector<bad_input_case> cases() {
         {"wrong magic", "{k} align {magic.idx} -1 {reads.fq}", 1, "Hash file is of the wrong format\n", 0, false},
         {"other version", "{k} align {version.idx} -1 {reads.fq}", 1, "Hash file is of the wrong version\n", 0,
          false},
+        {"directory as index", "{k} align {folder} -1 {reads.fq}", 1, "Could not open hash file: ", 0, false},
         {"read file as index", "{k} align {reads.fq} -1 {reads.fq}", 1, "Hash file is of the wrong format\n", 0,
          false},
 

@@ -383,6 +383,10 @@ std::vector<bad_input_case> cases() {
          "[-y] Could not write hybrid file: ", 0, false},
         {"second hybrid file that is a folder", a + "-1 {pairs_1.fq} -2 {pairs_2.fq} -y {dir}/pside", 3,
          "[-y] Could not write hybrid file: ", 0, false},
+        {"standard output closed early", a + "-1 {many.fq} -p 4 | head -c 100 >/dev/null", 1,
+         "cannot write to standard output\n", 0, false},
+        {"standard output closed early, paired", a + "-1 {pairs_1.fq} -2 {pairs_2.fq} -p 4 | head -c 100 >/dev/null",
+         1, "cannot write to standard output\n", 0, false},
         {"standard output on /dev/full, paired", a + "-1 {pairs_1.fq} -2 {pairs_2.fq} -p 2 >/dev/full", 1,
          "cannot write to standard output\n", 0, false},
     };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs the whole test suite twice: the
-# normal build (g++), and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer made with clang++, so that each compiler's
-# diagnostics see the code; last, a ThreadSanitizer build (clang++) runs the
-# aligner's tests and aligns reads on several workers.
+# normal build (g++), followed by the record accounting of align under load,
+# and a build under AddressSanitizer and UndefinedBehaviorSanitizer made with
+# clang++, so that each compiler's diagnostics see the code; last, a
+# ThreadSanitizer build (clang++) runs the aligner's tests and aligns reads on
+# several workers.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -13,6 +14,8 @@ jobs=${JOBS:-$(nproc)}
 echo "== normal build"
 bash scripts/build.sh build/release -DKELVORA_TESTS=ON
 ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
+echo "== align under load: record accounting on 1 and 8 workers"
+bash tests/aligner/align_accounting.sh build/release/kelvora
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 CXX=clang++ bash scripts/build.sh build/sanitize-clang -DKELVORA_SANITIZE=ON -DKELVORA_TESTS=ON

@@ -1,5 +1,6 @@
 #include "aligner/align_command.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -87,6 +88,9 @@ int align(command_args args) {
         std::cerr << usage << "\n";
         return 3;
     }
+    // A reader that closes the pipe early makes the next write fail with a
+    // message and status 1, rather than ending the process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     p.num_strings = make_num_strings(p.num_strings_count);
     p.mm_table = gen_mm_table();
     const std::unique_ptr<uint8_t[]> mm_table_owner(p.mm_table);

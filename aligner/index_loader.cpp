@@ -1,5 +1,6 @@
 #include "aligner/index_loader.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -188,6 +189,12 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
 }  // namespace
 
 int open_index(ferro_params_t&, index_reader& in, const std::string& path) {
+    // A folder opens for reading, and its first read fails as if the file were cut short.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::cerr << "Could not open hash file: " << path << "\n";
+        return 1;
+    }
     switch (open_index_reader(in, path, 131072)) {
     case index_open_status::ok:
         return 0;

@@ -34,7 +34,8 @@ bool write_all(output_file_t* file, std::string& text) {
     return ok;
 }
 
-// Aligns and reports the record (pair) in slot i of the batch.
+}  // namespace
+
 void align_record(worker_t& w, const ferro_params_t& p, pair_state_t& pair, int i) {
     const fast_t& mate1 = w.batch[0][i];
     const fast_t* mate2 = p.paired ? &w.batch[1][i] : nullptr;
@@ -51,6 +52,8 @@ void align_record(worker_t& w, const ferro_params_t& p, pair_state_t& pair, int 
         w.vector_ready[m] = false;
     }
 }
+
+namespace {
 
 void add_count(ferro_params_t& p, worker_t& w) {
     std::lock_guard<std::mutex> lock(p.count_mutex);

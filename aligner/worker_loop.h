@@ -2,6 +2,7 @@
 
 struct ferro_params_t;
 struct worker_t;
+struct pair_state_t;
 
 // Body of every worker thread of `align`: takes batches under the input mutex,
 // aligns them into private buffers and writes them under the output mutex.
@@ -16,6 +17,9 @@ void start_worker(worker_t& w, const ferro_params_t& p);
 // file (reported once for the run; the records read before it are returned) or
 // paired files of unequal length (nothing is returned).
 int take_batch(ferro_params_t& p, worker_t& w, bool& stop);
+// Aligns and reports the record (pair) in slot i of the batch into the
+// worker's buffers, then empties the read's kernel workspaces.
+void align_record(worker_t& w, const ferro_params_t& p, pair_state_t& pair, int i);
 // Writes the buffers under the output mutex and empties them; false when a
 // write failed, now or in another worker (the failure is reported once).
 bool write_batch(ferro_params_t& p, worker_t& w);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs the whole test suite twice: the
-# normal build (g++), and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer made with clang++, so that each compiler's
-# diagnostics see the code; last, a ThreadSanitizer build (clang++) aligns
-# reads on several workers.
+# normal build (g++), followed by the record accounting of align under load,
+# and a build under AddressSanitizer and UndefinedBehaviorSanitizer made with
+# clang++, so that each compiler's diagnostics see the code; last, a
+# ThreadSanitizer build (clang++) runs the aligner's tests and aligns reads on
+# several workers.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -13,17 +14,29 @@ jobs=${JOBS:-$(nproc)}
 echo "== normal build"
 bash scripts/build.sh build/release -DKELVORA_TESTS=ON
 ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
+echo "== align under load: record accounting on 1 and 8 workers"
+bash tests/aligner/align_accounting.sh build/release/kelvora
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
 CXX=clang++ bash scripts/build.sh build/sanitize-clang -DKELVORA_SANITIZE=ON -DKELVORA_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize-clang --output-on-failure --no-tests=error -j "$jobs"
 
-echo "== ThreadSanitizer runs of multi-threaded alignments (clang++)"
-CXX=clang++ bash scripts/build.sh build/tsan-clang -DKELVORA_TSAN=ON -DKELVORA_TESTS=OFF
+echo "== ThreadSanitizer: the aligner's tests and multi-threaded alignments (clang++)"
+CXX=clang++ bash scripts/build.sh build/tsan-clang -DKELVORA_TSAN=ON -DKELVORA_TESTS=ON
 tsan_bin=$top/build/tsan-clang/kelvora
 tsan_dir=$(mktemp -d /tmp/kelvora-tsan-XXXXXX)
 trap 'rm -rf "$tsan_dir"' EXIT
+# Every test of the aligner, and every align it runs, under the sanitizer; a
+# report goes to a file of its own, whatever status the run ends with.
+mkdir "$tsan_dir/reports"
+TSAN_OPTIONS="log_path=$tsan_dir/reports/tsan" \
+  ctest --test-dir build/tsan-clang --output-on-failure --no-tests=error -j "$jobs" -L aligner
+if [ -n "$(ls -A "$tsan_dir/reports")" ]; then
+  cat "$tsan_dir"/reports/* >&2
+  echo "ThreadSanitizer reported on the aligner's tests" >&2
+  exit 1
+fi
 # tsan_align RECORDS STATUS ALIGN-WORDS...: the run must end with STATUS, write
 # RECORDS records and draw no report from the sanitizer.
 tsan_align() {

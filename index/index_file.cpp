@@ -240,9 +240,17 @@ index_check read_index_genome(index_reader& in, index_header_t& header, bit_DNA_
     if (header.index_mode < 0 || header.index_mode > 4 || len < 0 || len > MAX_GENOME_LENGTH ||
         header.bit_count != 2 * static_cast<uint64_t>(len) || header.byte_count != (static_cast<uint64_t>(len) + 3) / 4)
         return index_check::damaged;
-    genome.bytes.resize(header.byte_count);
     genome.bits = 0;
-    if (!get_bytes(in, genome.bytes.data(), genome.bytes.size())) return index_check::truncated;
+    // The length is only a claim until the bytes have arrived: the storage
+    // grows slice by slice as they are read, so that a header cut off from its
+    // genome fails without first allocating and zeroing up to 1 GiB.
+    genome.bytes.clear();
+    for (size_t at = 0; at < header.byte_count;) {
+        const size_t slice = static_cast<size_t>(std::min<uint64_t>(header.byte_count - at, size_t(1) << 22));
+        genome.bytes.resize(at + slice);
+        if (!get_bytes(in, genome.bytes.data() + at, slice)) return index_check::truncated;
+        at += slice;
+    }
     genome.bits = header.bit_count;
     // Unused high bits of the last byte are always 0.
     if (len % 4 != 0 && (genome.bytes.back() >> (2 * (len % 4))) != 0) return index_check::damaged;

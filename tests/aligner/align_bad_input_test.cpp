@@ -122,6 +122,15 @@ protected:
         files["magic.idx"] = path("magic.idx");
         write_gzip(path("version.idx"), version);
         files["version.idx"] = path("version.idx");
+        // A header that claims the largest genome, and nothing after it.
+        std::string huge;
+        auto put = [&huge](uint64_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) huge += static_cast<char>(v >> (8 * i));
+        };
+        const uint64_t most = 4294967294ULL;
+        put(314, 4), put(6, 4), put(1, 4), put(1, 4), put(most, 8), put(2 * most, 8), put((most + 3) / 4, 8);
+        write_gzip(path("huge.idx"), huge);
+        files["huge.idx"] = path("huge.idx");
         ASSERT_EQ(system(("mkdir " + shell_quote(path("folder")) + " " + shell_quote(path("side.fq")) + " " +
                           shell_quote(path("pside_2.fq")))
                              .c_str()),
@@ -198,6 +207,13 @@ bool has_tag(const std::string& record, const std::string& tag) {
     for (const std::string& f : fields(record))
         if (f == tag) return true;
     return false;
+}
+
+// The peak memory that /usr/bin/time wrote: well below the genome the header claims.
+void small_peak(const run_result& r) {
+    const size_t at = r.err.find("peak ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_LT(std::atol(r.err.c_str() + at + 5), 200L * 1024) << r.err;
 }
 
 void every_mapped_read_has_no_mismatch(const run_result& r) {
@@ -328,6 +344,9 @@ std::vector<bad_input_case> cases() {
         // Both fail in the k-mer records, after the header went out with the dictionary.
         {"truncated index", "{k} align {cut.idx} -1 {reads.fq}", 1, INDEX_ADVICE, 0, true},
         {"bit-flipped index", "{k} align {flipped.idx} -1 {reads.fq}", 1, INDEX_ADVICE, 0, true},
+        {"header of a 4 Gbp genome and nothing more",
+         "/usr/bin/time -f 'peak %M KiB' {k} align {huge.idx} -1 {reads.fq}", 1,
+         "ERROR: Index file ends early or cannot be decompressed (genome)\n", 0, false, small_peak},
         {"wrong magic", "{k} align {magic.idx} -1 {reads.fq}", 1, "Hash file is of the wrong format\n", 0, false},
         {"other version", "{k} align {version.idx} -1 {reads.fq}", 1, "Hash file is of the wrong version\n", 0,
          false},

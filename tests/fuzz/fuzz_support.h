@@ -259,8 +259,70 @@ inline bool cigar_lengths(const std::string& cigar, long& ref, long& query) {
     return !digits && !cigar.empty();
 }
 
-// One SAM record line of the run: the columns the format fixes, and a
-// placement that lies inside one sequence and covers the read.
+inline long tag_value(const std::vector<std::string>& f, const char* tag, bool& found) {
+    found = false;
+    for (size_t i = 11; i < f.size(); ++i)
+        if (f[i].compare(0, 5, tag) == 0) {
+            found = true;
+            return std::strtol(f[i].c_str() + 5, nullptr, 10);
+        }
+    return 0;
+}
+
+// A placed read of plain letters against the genome the run holds: NM counts
+// the mismatches and gap bases of the CIGAR, '=' and 'X' say what they mean,
+// and MD spells the genome's letters at mismatches and deletions.
+inline void check_against_genome(const ferro_params_t& p, const std::vector<std::string>& f, const seq_entry_t& in,
+                                 const std::string& line) {
+    const std::string& seq = f[9];
+    for (char c : seq)
+        if (std::string("ACGTacgt").find(c) == std::string::npos) return;
+    auto ref_letter = [&p](uint64_t i) { return "ACGT"[p.genome.base(i)]; };
+    uint64_t ref = static_cast<uint64_t>(in.start - 1 + std::strtol(f[3].c_str(), nullptr, 10) - 1);
+    size_t q = 0;
+    long mismatches = 0, gap_bases = 0, n = 0;
+    std::string md_want;  // MD rebuilt from the alignment
+    long run = 0;
+    for (char c : f[5]) {
+        if (c >= '0' && c <= '9') {
+            n = n * 10 + (c - '0');
+            continue;
+        }
+        for (long i = 0; i < n; ++i) {
+            if (c == 'M' || c == '=' || c == 'X') {
+                const char r = ref_letter(ref++);
+                const bool same = (seq[q++] & ~0x20) == r;
+                check(c != '=' || same, "'=' over a mismatch", line);
+                check(c != 'X' || !same, "'X' over a match", line);
+                if (same) {
+                    ++run;
+                } else {
+                    ++mismatches;
+                    md_want += std::to_string(run) + r;
+                    run = 0;
+                }
+            } else if (c == 'I') {
+                ++q, ++gap_bases;
+            } else if (c == 'S') {
+                ++q;
+            } else if (c == 'D' || c == 'N') {
+                if (i == 0) md_want += std::to_string(run) + "^", run = 0;
+                md_want += ref_letter(ref++);
+                ++gap_bases;
+            }
+        }
+        n = 0;
+    }
+    md_want += std::to_string(run);
+    bool found = false;
+    const long nm = tag_value(f, "NM:i:", found);
+    if (found) check(nm == mismatches + gap_bases, "NM is not the CIGAR's edits against the genome", line);
+    for (size_t i = 11; i < f.size(); ++i)
+        if (f[i].compare(0, 5, "MD:Z:") == 0) check(f[i].substr(5) == md_want, "MD is not " + md_want, line);
+}
+
+// One SAM record line of the run: the columns the format fixes, a placement
+// that lies inside one sequence and covers the read, and its edits.
 inline void check_sam_line(const ferro_params_t& p, const std::string& line, const std::string& qname) {
     const std::vector<std::string> f = split_tabs(line);
     check(f.size() >= 11, "fewer than 11 columns", line);
@@ -284,6 +346,26 @@ inline void check_sam_line(const ferro_params_t& p, const std::string& line, con
         if (s.name == f[2]) in = &s;
     check(in != nullptr, "RNAME is not a sequence", line);
     check(pos + ref - 1 <= in->end - in->start + 1, "the placement runs past its sequence's end", line);
+    check_against_genome(p, f, *in, line);
+}
+
+// The two lines of a pair say the same of each other: a first and a last mate
+// (in either order: a placed mate 2 comes before an unplaced mate 1), each
+// one's mate-unmapped flag the other's unmapped flag, and for two placed mates
+// each one's RNEXT and PNEXT the other's RNAME and POS.
+inline void check_mates(const std::string& first, const std::string& last) {
+    const std::vector<std::string> a = split_tabs(first), b = split_tabs(last);
+    const long fa = std::strtol(a[1].c_str(), nullptr, 10), fb = std::strtol(b[1].c_str(), nullptr, 10);
+    const std::string both = first + "\n" + last;
+    check((fa & 1) && (fb & 1), "a mate without the paired flag", both);
+    check(((fa & 0xC0) == 0x40 && (fb & 0xC0) == 0x80) || ((fa & 0xC0) == 0x80 && (fb & 0xC0) == 0x40),
+          "not a first and a last mate", both);
+    check(((fa & 8) != 0) == ((fb & 4) != 0) && ((fb & 8) != 0) == ((fa & 4) != 0), "mate-unmapped flags", both);
+    if ((fa & 4) || (fb & 4)) return;
+    auto next_is = [](const std::vector<std::string>& x, const std::vector<std::string>& y) {
+        return (x[6] == "=" ? x[2] : x[6]) == y[2] && x[7] == y[3];
+    };
+    check(next_is(a, b) && next_is(b, a), "RNEXT and PNEXT are not the mate's RNAME and POS", both);
 }
 
 inline size_t count_lines(const std::string& text, size_t from) {
@@ -321,11 +403,15 @@ inline void run_batches(road_t& r) {
             check(w.sam_buffer.empty() || w.sam_buffer.back() == '\n', "SAM text without its line end",
                   w.sam_buffer.substr(sam_at));
             size_t at = sam_at;
+            std::string pair_lines[2];
             for (size_t l = 0; l < lines; ++l) {
                 const size_t nl = w.sam_buffer.find('\n', at);
-                check_sam_line(p, w.sam_buffer.substr(at, nl - at), name);
+                const std::string line = w.sam_buffer.substr(at, nl - at);
+                check_sam_line(p, line, name);
+                if (l < 2) pair_lines[l] = line;
                 at = nl + 1;
             }
+            if (p.paired && lines == 2) check_mates(pair_lines[0], pair_lines[1]);
         }
         w.local_nw_sw_count = 0;
     }

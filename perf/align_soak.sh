@@ -72,4 +72,5 @@ echo "samples $n: highest of the first quarter ${first} MiB, highest after it ${
 grep -q "^Alignment complete! $" "$work/align.err" || { tail -5 "$work/align.err"; echo "soak: align failed" >&2; exit 1; }
 [ "$status" = 0 ] && [ "$records" = "$reads" ] || { echo "soak: status $status, $records of $reads records" >&2; exit 1; }
 [ "$rest" -le $((first + slack)) ] || { echo "soak: memory grew from $first to $rest MiB" >&2; exit 1; }
+rm -f "$work/sam"
 echo "soak: memory flat"

@@ -235,11 +235,10 @@ index_check read_index_genome(index_reader& in, index_header_t& header, bit_DNA_
         header.bit_count != 2 * static_cast<uint64_t>(len) || header.byte_count != (static_cast<uint64_t>(len) + 3) / 4)
         return index_check::damaged;
     genome.bits = 0;
-    // The length is only a claim until the bytes have arrived: the storage is
-    // reserved (address space) and filled slice by slice, so that a header cut
-    // off from its genome fails without first zeroing up to 1 GiB.
+    // The length is only a claim until the bytes have arrived: the storage
+    // grows slice by slice as they are read, so that a header cut off from its
+    // genome fails without first allocating and zeroing up to 1 GiB.
     genome.bytes.clear();
-    genome.bytes.reserve(header.byte_count);
     for (size_t at = 0; at < header.byte_count;) {
         const size_t slice = static_cast<size_t>(std::min<uint64_t>(header.byte_count - at, size_t(1) << 22));
         genome.bytes.resize(at + slice);

@@ -37,6 +37,19 @@ using test_support::temp_dir;
 using test_support::write_file;
 using test_support::write_gzip;
 
+// Under ThreadSanitizer each worker costs some 40 MiB of shadow memory: 255
+// of them would exhaust the machine, so those rows run in the other builds.
+#if defined(__SANITIZE_THREAD__)
+#define KELVORA_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVORA_UNDER_TSAN 1
+#endif
+#endif
+#ifndef KELVORA_UNDER_TSAN
+#define KELVORA_UNDER_TSAN 0
+#endif
+
 namespace {
 
 constexpr int NOT_CHECKED = -1;
@@ -414,6 +427,7 @@ std::vector<bad_input_case> cases() {
 TEST_F(AlignBadInput, EveryCaseEndsWithItsStatusMessageAndRecords) {
     for (const bad_input_case& c : cases()) {
         SCOPED_TRACE(c.what);
+        if (KELVORA_UNDER_TSAN && c.command.find("-p 255") != std::string::npos) continue;
         const run_result r = run_shell("bash -c " + shell_quote("set -o pipefail; " + expand(c.command)));
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -1,0 +1,180 @@
+// The banded global kernel in 16-bit lanes (see banded_global_lanes.h),
+// written once over a small set of vector operations and compiled per
+// instruction set by the file that includes this one, which defines the
+// operations as `lanes`: SSE2 (8 lanes) or AVX2 (16 lanes). The numbers are
+// the same for every width.
+#pragma once
+#include <cstdint>
+
+#include "kernels/banded_global_lanes.h"
+
+namespace {
+
+using vec = lanes::vec;
+constexpr int N = lanes::N;
+
+inline int16_t clamp16(uint64_t v) { return static_cast<int16_t>(v < uint64_t(BAND_LANE_INF) ? v : BAND_LANE_INF); }
+
+// Lane codes: a window column outside the genome (or before column 1) takes
+// no M, and equals no read code.
+constexpr int16_t REF_NONE = 0x4000;
+
+struct row_consts {
+    vec base;      // the row's read code in every lane
+    vec ins_open;  // I from M: open + mat
+    vec ins_ext;   // I from I: t + mat
+    vec d_open;    // D from M (0 in a free tail row)
+    vec d_ext;     // D from D
+    vec d_step[4];  // D over 1, 2, 4 and 8 lanes: d_ext times that, saturated
+    vec d_carry;   // lane l: (l + 1) d_ext, saturated
+};
+
+// Lanes holding INF below lane s and 0 from it on: the fill of a shift by s.
+template <int S>
+inline vec fill_low() {
+    alignas(32) int16_t v[N];
+    for (int l = 0; l < N; ++l) v[l] = l < S ? BAND_LANE_INF : 0;
+    return lanes::load(v);
+}
+
+// D along the row: D(j) = min(D(j-1) + d_ext, a(j)), with `carry` (every lane)
+// the D left of lane 0. Costs are at most INF, so or-ing INF in gives INF.
+inline vec d_scan(vec a, vec carry, const row_consts& r, const vec* fill) {
+    vec x = a;
+    x = lanes::min(x, lanes::adds(lanes::or_(lanes::template shl<1>(x), fill[0]), r.d_step[0]));
+    x = lanes::min(x, lanes::adds(lanes::or_(lanes::template shl<2>(x), fill[1]), r.d_step[1]));
+    x = lanes::min(x, lanes::adds(lanes::or_(lanes::template shl<4>(x), fill[2]), r.d_step[2]));
+    if constexpr (N > 8) x = lanes::min(x, lanes::adds(lanes::or_(lanes::template shl<8>(x), fill[3]), r.d_step[3]));
+    return lanes::min(x, lanes::adds(carry, r.d_carry));
+}
+
+uint32_t band_rows(const band_lane_job& job, int& state) {
+    const int L = job.L, W = job.W, O = job.O;
+    const int jw = W - L + 2 * O + 1;  // lanes of a band row: i - k from L - W - O to O
+    const int S = band_lane_stride(L, W, O);
+    const int row_words = S + 32;
+    const vec inf = lanes::set1(BAND_LANE_INF);
+    const nw_costs& c = job.c;
+
+    // Rows: M, I, D of the row above and of this row, lane j at [16 + j].
+    int16_t* rows = job.scratch;
+    int16_t* m_row[2] = {rows + 16, rows + 16 + row_words};
+    int16_t* i_row[2] = {rows + 16 + 2 * row_words, rows + 16 + 3 * row_words};
+    int16_t* d_row[2] = {rows + 16 + 4 * row_words, rows + 16 + 5 * row_words};
+    // Window codes as lanes: column k at ref16[k - 1 + O], REF_NONE outside 1..real_cols.
+    int16_t* ref16 = rows + 6 * row_words;
+    const int ref_words = S + L + 32;
+    for (int x = 0; x < ref_words; ++x) {
+        const int col = x - O;  // 0-based column
+        ref16[x] = col >= 0 && col < job.real_cols ? job.ref[col] : REF_NONE;
+    }
+
+    // Row 0: cell (0, 0) all 0; M and I impossible elsewhere; D free (or charged
+    // when anchored) over the window's columns. Lanes beyond read as impossible.
+    for (int j = -16; j < S + 16; ++j) {
+        const int k = j - O;
+        m_row[0][j] = i_row[0][j] = k == 0 ? 0 : BAND_LANE_INF;
+        int16_t d = BAND_LANE_INF;
+        if (k == 0) d = 0;
+        else if (k >= 1 && k <= W) d = job.anchor_left ? clamp16(c.open + uint64_t(k - 1) * c.ext) : 0;
+        d_row[0][j] = d;
+        // The other row's margins are read (lane S by I) but never written.
+        m_row[1][j] = i_row[1][j] = d_row[1][j] = BAND_LANE_INF;
+    }
+
+    const vec fill[4] = {fill_low<1>(), fill_low<2>(), fill_low<4>(), fill_low<8>()};
+    alignas(32) int16_t lane_index[N];
+    for (int l = 0; l < N; ++l) lane_index[l] = static_cast<int16_t>(l);
+    const vec iota = lanes::load(lane_index);
+    const vec one = lanes::set1(1), two = lanes::set1(2), i_ext_bit = lanes::set1(BAND_DIR_I_EXT),
+              d_ext_bit = lanes::set1(BAND_DIR_D_EXT);
+    const vec mism = lanes::set1(clamp16(uint64_t(c.mat) + c.mm));
+    const vec last_lane = lanes::set1(static_cast<int16_t>(jw - 1));
+
+    row_consts r;
+    r.ins_open = lanes::set1(clamp16(uint64_t(c.open) + c.mat));
+    for (int i = 1; i <= L; ++i) {
+        const uint32_t t = row_gap_ext(c, i, L, job.end_len, job.anchor_left, job.anchor_right);
+        const bool free_tail = i == L && !job.anchor_right;
+        const uint32_t d_open = free_tail ? 0 : c.open, d_ext = free_tail ? 0 : t;
+        r.base = lanes::set1(job.read[i - 1]);
+        r.ins_ext = lanes::set1(clamp16(uint64_t(t) + c.mat));
+        r.d_open = lanes::set1(clamp16(d_open));
+        r.d_ext = lanes::set1(clamp16(d_ext));
+        r.d_step[0] = r.d_ext;
+        r.d_step[1] = lanes::set1(clamp16(2 * uint64_t(d_ext)));
+        r.d_step[2] = lanes::set1(clamp16(4 * uint64_t(d_ext)));
+        r.d_step[3] = lanes::set1(clamp16(8 * uint64_t(d_ext)));
+        alignas(32) int16_t carry_steps[N];
+        for (int l = 0; l < N; ++l) carry_steps[l] = clamp16(uint64_t(l + 1) * d_ext);
+        r.d_carry = lanes::load(carry_steps);
+        // Cell (i, 0), the border column: only an insertion of the first i bases.
+        const int16_t border = clamp16(uint64_t(c.open) + c.mat + uint64_t(i - 1) * (uint64_t(c.ext) + c.mat));
+        const vec border_lane = lanes::set1(static_cast<int16_t>(O - i));  // its lane, when in the row
+        const vec border_cost = lanes::set1(border);
+
+        const int16_t* pm = m_row[(i - 1) & 1];
+        const int16_t* pi = i_row[(i - 1) & 1];
+        const int16_t* pd = d_row[(i - 1) & 1];
+        int16_t* cm = m_row[i & 1];
+        int16_t* ci = i_row[i & 1];
+        int16_t* cd = d_row[i & 1];
+        const int16_t* rf = ref16 + (i - 1);  // lane j's column code at rf[j]
+        uint8_t* dir = job.dirs + static_cast<size_t>(i - 1) * S;
+
+        vec m_left = inf;  // M left of the vector's lane 0 (nothing left of the band)
+        vec d_left = inf;  // D left of lane 0, in every lane
+        vec low = inf;     // smallest cost of each lane over the row
+        vec j_at = iota;   // lane index of each lane
+        for (int j = 0; j < S; j += N) {
+            const vec ref = lanes::load(rf + j);                          // column code per lane
+            const vec s = lanes::andnot(lanes::eq(ref, r.base), mism);    // mismatch cost per lane
+            const vec no_m = lanes::eq(ref, lanes::set1(REF_NONE));       // columns that take no M
+            const vec beyond = lanes::gt(j_at, last_lane);                // lanes past the band
+            // M from the cell up-left: ties prefer I, then M, then D.
+            const vec xi = lanes::adds(lanes::load(pi + j), s);
+            const vec xm = lanes::adds(lanes::load(pm + j), s);
+            const vec xd = lanes::adds(lanes::load(pd + j), s);
+            const vec m_lt_i = lanes::gt(xi, xm);
+            const vec mi = lanes::min(xi, xm);
+            const vec d_lt = lanes::gt(mi, xd);
+            vec m = lanes::or_(lanes::min(mi, xd), lanes::and_(lanes::or_(no_m, beyond), inf));
+            const vec m_dir = lanes::or_(lanes::and_(d_lt, two), lanes::andnot(d_lt, lanes::andnot(m_lt_i, one)));
+            // I from the cell above (lane j + 1 of the row above): a tie extends.
+            const vec io = lanes::adds(lanes::load(pm + j + 1), r.ins_open);
+            const vec ie = lanes::adds(lanes::load(pi + j + 1), r.ins_ext);
+            vec in = lanes::min(io, ie);
+            const vec i_dir = lanes::andnot(lanes::gt(ie, io), i_ext_bit);
+            const vec at_border = lanes::eq(j_at, border_lane);
+            in = lanes::or_(lanes::andnot(at_border, in), lanes::and_(at_border, border_cost));
+            in = lanes::or_(in, lanes::and_(beyond, inf));
+            // D from the cell to the left: a tie extends.
+            const vec a = lanes::adds(lanes::shift_in(m, m_left), r.d_open);  // D opened from M(j - 1)
+            const vec d = d_scan(a, d_left, r, fill);
+            const vec d_prev = lanes::shift_in(d, d_left);  // D(j - 1)
+            const vec d_dir = lanes::andnot(lanes::gt(lanes::adds(d_prev, r.d_ext), a), d_ext_bit);
+            lanes::store(cm + j, m);
+            lanes::store(ci + j, in);
+            lanes::store(cd + j, d);
+            lanes::store_dirs(dir + j, lanes::or_(lanes::or_(m_dir, i_dir), d_dir));
+            low = lanes::min(low, lanes::min(m, lanes::min(in, d)));
+            m_left = m;
+            d_left = lanes::broadcast_top(d);
+            j_at = lanes::adds(j_at, lanes::set1(N));
+        }
+        // Lanes past the band and past the window's end take no D of their own,
+        // but every D there extends one inside, so the row's best is unchanged.
+        uint32_t best = static_cast<uint16_t>(lanes::hmin(low));
+        if (border < int(best)) best = static_cast<uint16_t>(border);
+        if (job.max_cost < best) return NW_CEILING_EXCEEDED;
+    }
+
+    const int jf = W - L + O;  // lane of cell (L, W)
+    const int16_t* fm = m_row[L & 1];
+    const int16_t* fi = i_row[L & 1];
+    const int16_t* fd = d_row[L & 1];
+    const uint32_t result = pick_final_state(uint16_t(fm[jf]), uint16_t(fi[jf]), uint16_t(fd[jf]), state);
+    return result >= uint32_t(BAND_LANE_INF) ? BAND_LANES_UNDECIDED : result;
+}
+
+}  // namespace

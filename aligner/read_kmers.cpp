@@ -77,20 +77,30 @@ void gen_kmers_one(const ferro_params_t& p, int m, worker_t& w) {
         const bit_DNA_t& bits = w.mate_bits[m][s];
         const std::string& text = w.mate_reads[m][s].seq;
         std::vector<kmer_idx_t4>& list = w.kmer_lists[s];
+        // Room for every window: each is written in place and kept by advancing
+        // the count, with no branch on the (unpredictable) sampling rule.
+        const size_t first = list.size();
+        list.resize(first + static_cast<size_t>(L - span + 1));
+        kmer_idx_t4* out = list.data() + first;
+        size_t kept = 0;
         uint64_t v = packed_code(bits, 0, span);
         letters += count_undetermined(text, span);
         for (int i = 1;; ++i) {
             const uint64_t code = spaced ? spaced_of(w, p, v) : v;
-            if (!sampled_only || is_sampled(code)) list_kmer(list, code, i);
+            out[kept].code = code;
+            out[kept].read_pos = i;
+            kept += !sampled_only || is_sampled(code);
             if (i + span - 1 >= L) break;
             const int next = i + span - 1;
             v = (v >> 2) + (static_cast<uint64_t>(bits.base(static_cast<uint64_t>(next))) << top);
             letters += undetermined(text[static_cast<size_t>(next)]);
             if (s == 0 && limit.rejects(letters)) {
+                list.resize(first + kept);
                 w.mate_skipped[m] = true;
                 return;
             }
         }
+        list.resize(first + kept);
     }
 }
 

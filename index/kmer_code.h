@@ -38,9 +38,11 @@ inline uint64_t kmer_code(const char* letters, int k) {
     return code;
 }
 
-// The sampling rule: which codes the sampled modes keep.
+// The sampling rule: which codes the sampled modes keep. All five tests are
+// evaluated (| rather than ||): about a quarter of codes pass, so a branch per
+// test would be mispredicted on most codes.
 inline bool is_sampled(uint64_t v) {
-    return v % 7 == 5 || v % 17 == 7 || v % 19 == 13 || v % 53 == 31 || v % 71 == 47;
+    return (v % 7 == 5) | (v % 17 == 7) | (v % 19 == 13) | (v % 53 == 31) | (v % 71 == 47);
 }
 
 // Spaced code of a window of k + gap letters with code `c` (k even, k <= 31):

@@ -37,30 +37,60 @@ uint32_t bucket_of(const ferro_params_t& p, uint64_t code) {
     return p.bucket_shift < 64 ? static_cast<uint32_t>(code >> p.bucket_shift) : 0;
 }
 
-// Asks for the cache lines that the look-ups of the listed k-mers read, one
-// level of the bucket table at a time, so that their memory misses overlap
-// instead of following one another. Nothing is looked up here.
-void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&lists)[2]) {
+// Asks for the cache lines that the look-ups of k-mers read, one level of the
+// bucket table at a time, so that their memory misses overlap instead of
+// following one another. Nothing is looked up here.
+template <class Each>
+void prefetch_lookups(const ferro_params_t& p, Each each_kmer) {
     const bucket_table_t& t = p.bucket_table;
     const size_t words = t.occupied.size();
-    for (const auto& list : lists)
-        for (const kmer_idx_t4& k : list) {
-            const uint32_t word = bucket_of(p, k.code) >> 6;
-            if (word >= words) continue;
-            prefetch_line(&t.occupied[word]);
-            prefetch_line(&t.rank[word]);
-        }
+    each_kmer([&](const kmer_idx_t4& k) {
+        const uint32_t word = bucket_of(p, k.code) >> 6;
+        if (word >= words) return;
+        prefetch_line(&t.occupied[word]);
+        prefetch_line(&t.rank[word]);
+    });
     for (int level = 0; level < 2; ++level)
-        for (const auto& list : lists)
-            for (const kmer_idx_t4& k : list) {
-                const uint32_t b = bucket_of(p, k.code);
-                if ((b >> 6) >= words) continue;
-                const uint64_t word = t.occupied[b >> 6], bit = uint64_t(1) << (b & 63);
-                if (!(word & bit)) continue;
-                const uint32_t r = t.rank[b >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (bit - 1)));
-                if (level == 0) prefetch_line(&t.first[r]);
-                else if (t.first[r] < p.index_records.size()) prefetch_line(&p.index_records[t.first[r]]);
-            }
+        each_kmer([&](const kmer_idx_t4& k) {
+            const uint32_t b = bucket_of(p, k.code);
+            if ((b >> 6) >= words) return;
+            const uint64_t word = t.occupied[b >> 6], bit = uint64_t(1) << (b & 63);
+            if (!(word & bit)) return;
+            const uint32_t r = t.rank[b >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (bit - 1)));
+            if (level == 0) prefetch_line(&t.first[r]);
+            else if (t.first[r] < p.index_records.size()) prefetch_line(&p.index_records[t.first[r]]);
+        });
+}
+
+// The scan's first k-mers, those it reaches if each one it meets is found and
+// accepted: most reads stop after these, and asking for every listed k-mer up
+// front costs more memory traffic than the overlap saves. Returns how many.
+int prefetch_first_lookups(const ferro_params_t& p, const worker_t& w, int m) {
+    constexpr int MOST = 8;
+    const int per_strand = std::clamp(p.look_ahead + 2, 1, MOST);
+    const kmer_idx_t4* picked[2 * MOST];
+    int n = 0;
+    for (const auto& list : w.kmer_lists) {
+        strand_scan_t sc = start_scan(p, w, m, 0);
+        for (int j = 0; j < per_strand && sc.cursor < list.size(); ++j) {
+            picked[n++] = &list[sc.cursor];
+            sc.progress += 1.0;
+            skip_ahead(p, list, sc);
+        }
+    }
+    prefetch_lookups(p, [&](auto&& f) {
+        for (int j = 0; j < n; ++j) f(*picked[j]);
+    });
+    return n;
+}
+
+// Every k-mer not looked up yet, for a read whose scan goes on past its first k-mers.
+void prefetch_other_lookups(const ferro_params_t& p, const worker_t& w) {
+    prefetch_lookups(p, [&](auto&& f) {
+        for (const auto& list : w.kmer_lists)
+            for (const kmer_idx_t4& k : list)
+                if (k.hit_count == -1) f(k);
+    });
 }
 
 // Every genome hit of the k-mer at the cursor as an ungapped placement of the strand.
@@ -234,7 +264,8 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     w.stage_cigar.clear();
     append_number(w.stage_cigar, p.num_strings, static_cast<uint64_t>(w.mate_len[m]));
     w.stage_cigar += 'M';
-    prefetch_lookups(p, w.kmer_lists);
+    const int first_lookups = prefetch_first_lookups(p, w, m);
+    int trials = 0;
 
     const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
     run_scan_cycles(
@@ -247,5 +278,7 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
         [&](int s, const kmer_idx_t4& k) {
             w.mate_tried[m] = true;  // a trial follows every acceptance in its cycle
             try_kmer(w, p, m, s, k);
+            // Half the first k-mers tried and nothing found: this read goes on scanning.
+            if (++trials == (first_lookups + 1) / 2 && !w.mate_found[m]) prefetch_other_lookups(p, w);
         });
 }

@@ -41,10 +41,10 @@ inline bool band_lanes_fit(int L, int W, int O) {
            band_lane_stride(L, W, O) <= 30000;
 }
 // Scratch of one call: six rows (M, I, D of two read rows) with 16 lanes of
-// margin on either side, and the window widened to lanes with its margins.
+// margin on either side, and the window's column costs for each read code.
 inline size_t band_lane_scratch_words(int L, int W, int O) {
     const size_t s = static_cast<size_t>(band_lane_stride(L, W, O));
-    return 6 * (s + 32) + s + static_cast<size_t>(L) + 32;
+    return 6 * (s + 32) + 4 * (s + static_cast<size_t>(L) + 32);
 }
 // Direction bytes: one row of `stride` bytes for each read row 1..L.
 inline size_t band_lane_dir_bytes(int L, int W, int O) {

@@ -5,6 +5,7 @@
 // the same for every width.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernels/banded_global_lanes.h"
 
@@ -15,12 +16,7 @@ constexpr int N = lanes::N;
 
 inline int16_t clamp16(uint64_t v) { return static_cast<int16_t>(v < uint64_t(BAND_LANE_INF) ? v : BAND_LANE_INF); }
 
-// Lane codes: a window column outside the genome (or before column 1) takes
-// no M, and equals no read code.
-constexpr int16_t REF_NONE = 0x4000;
-
 struct row_consts {
-    vec base;      // the row's read code in every lane
     vec ins_open;  // I from M: open + mat
     vec ins_ext;   // I from I: t + mat
     vec d_open;    // D from M (0 in a free tail row)
@@ -61,12 +57,16 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
     int16_t* m_row[2] = {rows + 16, rows + 16 + row_words};
     int16_t* i_row[2] = {rows + 16 + 2 * row_words, rows + 16 + 3 * row_words};
     int16_t* d_row[2] = {rows + 16 + 4 * row_words, rows + 16 + 5 * row_words};
-    // Window codes as lanes: column k at ref16[k - 1 + O], REF_NONE outside 1..real_cols.
-    int16_t* ref16 = rows + 6 * row_words;
+    // Column costs per read code b: prof[b][k - 1 + O] is what placing b against
+    // column k costs, 0 or the mismatch, INF outside columns 1..real_cols.
     const int ref_words = S + L + 32;
-    for (int x = 0; x < ref_words; ++x) {
-        const int col = x - O;  // 0-based column
-        ref16[x] = col >= 0 && col < job.real_cols ? job.ref[col] : REF_NONE;
+    int16_t* prof[4];
+    const int16_t mism = clamp16(uint64_t(c.mat) + c.mm);
+    for (int b = 0; b < 4; ++b) {
+        prof[b] = rows + 6 * row_words + b * ref_words;
+        for (int x = 0; x < ref_words; ++x) prof[b][x] = BAND_LANE_INF;
+        int16_t* at = prof[b] + O;
+        for (int col = 0; col < job.real_cols; ++col) at[col] = job.ref[col] == b ? 0 : mism;
     }
 
     // Row 0: cell (0, 0) all 0; M and I impossible elsewhere; D free (or charged
@@ -88,7 +88,6 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
     const vec iota = lanes::load(lane_index);
     const vec one = lanes::set1(1), two = lanes::set1(2), i_ext_bit = lanes::set1(BAND_DIR_I_EXT),
               d_ext_bit = lanes::set1(BAND_DIR_D_EXT);
-    const vec mism = lanes::set1(clamp16(uint64_t(c.mat) + c.mm));
     const vec last_lane = lanes::set1(static_cast<int16_t>(jw - 1));
 
     row_consts r;
@@ -97,7 +96,6 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
         const uint32_t t = row_gap_ext(c, i, L, job.end_len, job.anchor_left, job.anchor_right);
         const bool free_tail = i == L && !job.anchor_right;
         const uint32_t d_open = free_tail ? 0 : c.open, d_ext = free_tail ? 0 : t;
-        r.base = lanes::set1(job.read[i - 1]);
         r.ins_ext = lanes::set1(clamp16(uint64_t(t) + c.mat));
         r.d_open = lanes::set1(clamp16(d_open));
         r.d_ext = lanes::set1(clamp16(d_ext));
@@ -119,18 +117,17 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
         int16_t* cm = m_row[i & 1];
         int16_t* ci = i_row[i & 1];
         int16_t* cd = d_row[i & 1];
-        const int16_t* rf = ref16 + (i - 1);  // lane j's column code at rf[j]
+        const int16_t* cost = prof[job.read[i - 1] & 3] + (i - 1);  // lane j's column cost at cost[j]
         uint8_t* dir = job.dirs + static_cast<size_t>(i - 1) * S;
 
         vec m_left = inf;  // M left of the vector's lane 0 (nothing left of the band)
         vec d_left = inf;  // D left of lane 0, in every lane
         vec low = inf;     // smallest cost of each lane over the row
-        vec j_at = iota;   // lane index of each lane
-        for (int j = 0; j < S; j += N) {
-            const vec ref = lanes::load(rf + j);                          // column code per lane
-            const vec s = lanes::andnot(lanes::eq(ref, r.base), mism);    // mismatch cost per lane
-            const vec no_m = lanes::eq(ref, lanes::set1(REF_NONE));       // columns that take no M
-            const vec beyond = lanes::gt(j_at, last_lane);                // lanes past the band
+        // One vector of lanes from j. EDGE: it holds lanes past the band or the
+        // border column's lane, which take fixed values.
+        auto step = [&](int j, auto edge) {
+            constexpr bool EDGE = decltype(edge)::value;
+            const vec s = lanes::load(cost + j);  // column cost per lane: 0, mismatch or INF (no M)
             // M from the cell up-left: ties prefer I, then M, then D.
             const vec xi = lanes::adds(lanes::load(pi + j), s);
             const vec xm = lanes::adds(lanes::load(pm + j), s);
@@ -138,16 +135,21 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
             const vec m_lt_i = lanes::gt(xi, xm);
             const vec mi = lanes::min(xi, xm);
             const vec d_lt = lanes::gt(mi, xd);
-            vec m = lanes::or_(lanes::min(mi, xd), lanes::and_(lanes::or_(no_m, beyond), inf));
+            vec m = lanes::min(mi, xd);
             const vec m_dir = lanes::or_(lanes::and_(d_lt, two), lanes::andnot(d_lt, lanes::andnot(m_lt_i, one)));
             // I from the cell above (lane j + 1 of the row above): a tie extends.
             const vec io = lanes::adds(lanes::load(pm + j + 1), r.ins_open);
             const vec ie = lanes::adds(lanes::load(pi + j + 1), r.ins_ext);
             vec in = lanes::min(io, ie);
             const vec i_dir = lanes::andnot(lanes::gt(ie, io), i_ext_bit);
-            const vec at_border = lanes::eq(j_at, border_lane);
-            in = lanes::or_(lanes::andnot(at_border, in), lanes::and_(at_border, border_cost));
-            in = lanes::or_(in, lanes::and_(beyond, inf));
+            if constexpr (EDGE) {
+                const vec j_at = lanes::adds(iota, lanes::set1(static_cast<int16_t>(j)));  // lane index per lane
+                const vec beyond = lanes::gt(j_at, last_lane);                             // lanes past the band
+                const vec at_border = lanes::eq(j_at, border_lane);
+                m = lanes::or_(m, lanes::and_(beyond, inf));
+                in = lanes::or_(lanes::andnot(at_border, in), lanes::and_(at_border, border_cost));
+                in = lanes::or_(in, lanes::and_(beyond, inf));
+            }
             // D from the cell to the left: a tie extends.
             const vec a = lanes::adds(lanes::shift_in(m, m_left), r.d_open);  // D opened from M(j - 1)
             const vec d = d_scan(a, d_left, r, fill);
@@ -160,7 +162,11 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
             low = lanes::min(low, lanes::min(m, lanes::min(in, d)));
             m_left = m;
             d_left = lanes::broadcast_top(d);
-            j_at = lanes::adds(j_at, lanes::set1(N));
+        };
+        const int border_j = O - i;
+        for (int j = 0; j < S; j += N) {
+            if (j + N > jw || (border_j >= j && border_j < j + N)) step(j, std::true_type{});
+            else step(j, std::false_type{});
         }
         // Lanes past the band and past the window's end take no D of their own,
         // but every D there extends one inside, so the row's best is unchanged.

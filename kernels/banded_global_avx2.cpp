@@ -43,6 +43,9 @@ struct lanes {
     static vec broadcast_top(vec v) {
         return _mm256_broadcastw_epi16(_mm_srli_si128(_mm256_extracti128_si256(v, 1), 14));
     }
+    static int16_t top(vec v) { return static_cast<int16_t>(_mm_extract_epi16(_mm256_extracti128_si256(v, 1), 7)); }
+    // Whether any lane of a comparison result is set.
+    static bool any(vec mask) { return _mm256_movemask_epi8(mask) != 0; }
     static int16_t hmin(vec v) {
         __m128i m = _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
         m = _mm_min_epi16(m, _mm_srli_si128(m, 8));

@@ -4,6 +4,7 @@
 // operations as `lanes`: SSE2 (8 lanes) or AVX2 (16 lanes). The numbers are
 // the same for every width.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -92,6 +93,17 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
 
     row_consts r;
     r.ins_open = lanes::set1(clamp16(uint64_t(c.open) + c.mat));
+    // Only cells at most max_cost matter: each is built from such cells, and
+    // every cell above it only has to stay above it (it may hold anything
+    // larger). So a row computes the vectors from one left of the first live
+    // vector of the row above (one holding a cell at most max_cost) to its
+    // last live one, where M and I can be live, then goes on to the right only
+    // while a deletion can stay at most max_cost. The vector on either side of
+    // the computed ones is set impossible for the row below to read.
+    const int vectors = S / N;
+    const vec live_below = lanes::set1(static_cast<int16_t>(job.max_cost + 1));
+    int first_live = 0, last_live = vectors - 1;  // of the row above; row 0 is written whole
+    int from = 0, to = vectors - 1;               // vectors computed in the row
     for (int i = 1; i <= L; ++i) {
         const uint32_t t = row_gap_ext(c, i, L, job.end_len, job.anchor_left, job.anchor_right);
         const bool free_tail = i == L && !job.anchor_right;
@@ -120,9 +132,33 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
         const int16_t* cost = prof[job.read[i - 1] & 3] + (i - 1);  // lane j's column cost at cost[j]
         uint8_t* dir = job.dirs + static_cast<size_t>(i - 1) * S;
 
-        vec m_left = inf;  // M left of the vector's lane 0 (nothing left of the band)
+        vec m_left = inf;  // M left of the vector's lane 0 (nothing live left of the computed vectors)
         vec d_left = inf;  // D left of lane 0, in every lane
         vec low = inf;     // smallest cost of each lane over the row
+        int row_first = -1, row_last = -1;
+        // Lanes at most max_cost in m, in or d make vector v live.
+        auto note_live = [&](int v, vec m, vec in, vec d) {
+            const vec mn = lanes::min(m, lanes::min(in, d));
+            low = lanes::min(low, mn);
+            if (lanes::any(lanes::gt(live_below, mn))) {
+                if (row_first < 0) row_first = v;
+                row_last = v;
+            }
+        };
+        // D from the cell to the left (a tie extends), stored with the vector.
+        auto finish = [&](int j, vec m, vec in, vec m_i_dirs) {
+            const vec a = lanes::adds(lanes::shift_in(m, m_left), r.d_open);  // D opened from M(j - 1)
+            const vec d = d_scan(a, d_left, r, fill);
+            const vec d_prev = lanes::shift_in(d, d_left);  // D(j - 1)
+            const vec d_dir = lanes::andnot(lanes::gt(lanes::adds(d_prev, r.d_ext), a), d_ext_bit);
+            lanes::store(cm + j, m);
+            lanes::store(ci + j, in);
+            lanes::store(cd + j, d);
+            lanes::store_dirs(dir + j, lanes::or_(m_i_dirs, d_dir));
+            note_live(j / N, m, in, d);
+            m_left = m;
+            d_left = lanes::broadcast_top(d);
+        };
         // One vector of lanes from j. EDGE: it holds lanes past the band or the
         // border column's lane, which take fixed values.
         auto step = [&](int j, auto edge) {
@@ -150,37 +186,53 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
                 in = lanes::or_(lanes::andnot(at_border, in), lanes::and_(at_border, border_cost));
                 in = lanes::or_(in, lanes::and_(beyond, inf));
             }
-            // D from the cell to the left: a tie extends.
-            const vec a = lanes::adds(lanes::shift_in(m, m_left), r.d_open);  // D opened from M(j - 1)
-            const vec d = d_scan(a, d_left, r, fill);
-            const vec d_prev = lanes::shift_in(d, d_left);  // D(j - 1)
-            const vec d_dir = lanes::andnot(lanes::gt(lanes::adds(d_prev, r.d_ext), a), d_ext_bit);
-            lanes::store(cm + j, m);
-            lanes::store(ci + j, in);
-            lanes::store(cd + j, d);
-            lanes::store_dirs(dir + j, lanes::or_(lanes::or_(m_dir, i_dir), d_dir));
-            low = lanes::min(low, lanes::min(m, lanes::min(in, d)));
-            m_left = m;
-            d_left = lanes::broadcast_top(d);
+            finish(j, m, in, lanes::or_(m_dir, i_dir));
         };
+        from = first_live > 0 ? first_live - 1 : 0;
         const int border_j = O - i;
-        for (int j = 0; j < S; j += N) {
+        int v = from;
+        for (; v <= last_live; ++v) {
+            const int j = v * N;
             if (j + N > jw || (border_j >= j && border_j < j + N)) step(j, std::true_type{});
             else step(j, std::false_type{});
+        }
+        // Right of the last live vector above, M and I are past max_cost: only a
+        // deletion running on from the left can still be live.
+        const vec no_dirs = lanes::set1(0);
+        auto deletion_live = [&] {
+            const uint32_t from_m = uint32_t(uint16_t(lanes::top(m_left))) + d_open;
+            return std::min<uint32_t>(uint16_t(lanes::top(d_left)), from_m) <= job.max_cost;
+        };
+        for (; v < vectors && deletion_live(); ++v) finish(v * N, inf, inf, no_dirs);
+        to = v - 1;
+        const vec none = inf;
+        if (from > 0) {
+            lanes::store(cm + (from - 1) * N, none);
+            lanes::store(ci + (from - 1) * N, none);
+            lanes::store(cd + (from - 1) * N, none);
+        }
+        if (to + 1 < vectors) {
+            lanes::store(cm + (to + 1) * N, none);
+            lanes::store(ci + (to + 1) * N, none);
+            lanes::store(cd + (to + 1) * N, none);
         }
         // Lanes past the band and past the window's end take no D of their own,
         // but every D there extends one inside, so the row's best is unchanged.
         uint32_t best = static_cast<uint16_t>(lanes::hmin(low));
         if (border < int(best)) best = static_cast<uint16_t>(border);
         if (job.max_cost < best) return NW_CEILING_EXCEEDED;
+        first_live = row_first;
+        last_live = row_last;
     }
 
+    // Cell (L, W) is exact when at most max_cost; above it, the scalar kernel tells.
     const int jf = W - L + O;  // lane of cell (L, W)
+    if (jf / N < from || jf / N > to) return BAND_LANES_UNDECIDED;
     const int16_t* fm = m_row[L & 1];
     const int16_t* fi = i_row[L & 1];
     const int16_t* fd = d_row[L & 1];
     const uint32_t result = pick_final_state(uint16_t(fm[jf]), uint16_t(fi[jf]), uint16_t(fd[jf]), state);
-    return result >= uint32_t(BAND_LANE_INF) ? BAND_LANES_UNDECIDED : result;
+    return result > job.max_cost ? BAND_LANES_UNDECIDED : result;
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ struct lanes {
         const vec t = _mm_shufflehi_epi16(v, 0xFF);  // lanes 4..7: lane 7
         return _mm_unpackhi_epi64(t, t);
     }
+    static int16_t top(vec v) { return static_cast<int16_t>(_mm_extract_epi16(v, 7)); }
+    // Whether any lane of a comparison result is set.
+    static bool any(vec mask) { return _mm_movemask_epi8(mask) != 0; }
     static int16_t hmin(vec v) {
         v = _mm_min_epi16(v, _mm_srli_si128(v, 8));
         v = _mm_min_epi16(v, _mm_srli_si128(v, 4));

@@ -91,9 +91,9 @@ TEST(BandedGlobalLanes, EqualTheScalarKernel) {
                                                       << cs.mm << ' ' << cs.open << ' ' << cs.ext;
                             ASSERT_EQ(path, ref_path) << name << " L " << L << " W " << W << " O " << O;
                         }
-                        // Below the saturation the lanes decide alone.
+                        // Within the ceiling the lanes decide alone.
                         if (ceiling <= BAND_LANE_MAX_COST && band_lanes_fit(L, W, O) &&
-                            (ref_cost < uint32_t(BAND_LANE_INF) || ref_cost == NW_CEILING_EXCEEDED)) {
+                            (ref_cost <= ceiling || ref_cost == NW_CEILING_EXCEEDED)) {
                             const band_lane_job job{ws.codes[0], ws.window_codes, L, W, usable_band(O, L),
                                                     ws.load_window(g, pos), clamp_end_len(end_len, L),
                                                     nw_costs{uint32_t(cs.mat), uint32_t(cs.mm), uint32_t(cs.open),

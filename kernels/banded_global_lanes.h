@@ -6,11 +6,13 @@
 // prefix minimum along the row. Every cell leaves one direction byte; the
 // traceback walks those instead of the scalar kernel's words.
 //
-// Lane sums saturate at BAND_LANE_INF, so each lane holds min(true cost,
-// BAND_LANE_INF). Below that every cost, every comparison and so every
-// back-pointer on a path cheaper than that is the scalar kernel's own; the
-// caller uses the lanes only for ceilings below it and redoes a call whose
-// final cost reaches it.
+// Lane sums saturate at BAND_LANE_INF, and cells that cannot be reached within
+// the ceiling are skipped, so a lane holds the true cost whenever that is at
+// most the ceiling, and something above the ceiling otherwise. So every cost,
+// comparison and back-pointer on a path within the ceiling, and every row
+// test against it, is the scalar kernel's own; the caller uses the lanes only
+// for ceilings below BAND_LANE_INF and hands a call whose final cost is above
+// the ceiling to the scalar kernel.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +22,7 @@ constexpr int16_t BAND_LANE_INF = 32767;
 // Largest ceiling the lanes decide, and the largest cost parameter they take.
 constexpr uint32_t BAND_LANE_MAX_COST = BAND_LANE_INF - 1;
 constexpr uint32_t BAND_LANE_MAX_PARAM = 4095;
-// Returned when the final cost reached BAND_LANE_INF: the lanes cannot tell it.
+// Returned when the final cost is above the ceiling: the lanes cannot tell it.
 constexpr uint32_t BAND_LANES_UNDECIDED = 4294967294u;
 
 // Direction byte of a cell: bits 0-1 the back-pointer of M (0, 1, 2), bit 2 set

@@ -79,7 +79,7 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
         if (k == 0) d = 0;
         else if (k >= 1 && k <= W) d = job.anchor_left ? clamp16(c.open + uint64_t(k - 1) * c.ext) : 0;
         d_row[0][j] = d;
-        // The other row's margins are read (lane S by I) but never written.
+        // The other row starts impossible, margins included: lane S is read (by I) and never written.
         m_row[1][j] = i_row[1][j] = d_row[1][j] = BAND_LANE_INF;
     }
 

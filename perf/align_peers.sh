@@ -79,7 +79,8 @@ run_one() {
   case $set in mason150pe) r1=$work/mason150_1.fq r2=$work/mason150_2.fq ;; esac
   case $tool in
     base|new)
-      local exe=$bin; [ "$tool" = base ] && exe=$base
+      local exe=$bin
+      if [ "$tool" = base ]; then exe=$base; fi
       if [ -n "$r2" ]; then cmd=("$exe" align "$work/kv.idx" -1 "$r1" -2 "$r2" -m 400 -p "$p")
       else cmd=("$exe" align "$work/kv.idx" -1 "$r1" -p "$p"); fi ;;
     snap)
@@ -137,12 +138,13 @@ done
 
 if [ "${PROFILE:-0}" = 1 ] && command -v perf >/dev/null; then
   for tool in base new; do
-    exe=$bin; [ "$tool" = base ] && exe=$base
+    if [ "$tool" = base ]; then exe=$base; else exe=$bin; fi
     echo "== profile of $tool, 1 worker, mason100"
     perf record -o "$work/perf.$tool.data" -F 999 -- "$exe" align "$work/kv.idx" -1 "$work/mason100.fq" \
       >/dev/null 2>"$work/profile.$tool.err"
+    # awk reads to the end: a reader that stops early would fail the pipe.
     perf report -i "$work/perf.$tool.data" --stdio --no-children --sort symbol 2>/dev/null |
-      grep -E '^ +[0-9]' | head -10
+      awk '/^ +[0-9]/ && n++ < 10'
   done
 fi
 echo "files left in $work"

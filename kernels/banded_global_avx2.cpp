@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 // Every header before the AVX2 region, so that none of its inline functions is compiled for AVX2 here.
 #include "kernels/banded_global_lanes.h"

@@ -4,7 +4,6 @@
 // operations as `lanes`: SSE2 (8 lanes) or AVX2 (16 lanes). The numbers are
 // the same for every width.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -201,7 +200,8 @@ uint32_t band_rows(const band_lane_job& job, int& state) {
         const vec no_dirs = lanes::set1(0);
         auto deletion_live = [&] {
             const uint32_t from_m = uint32_t(uint16_t(lanes::top(m_left))) + d_open;
-            return std::min<uint32_t>(uint16_t(lanes::top(d_left)), from_m) <= job.max_cost;
+            const uint32_t from_d = uint16_t(lanes::top(d_left));
+            return (from_d < from_m ? from_d : from_m) <= job.max_cost;
         };
         for (; v < vectors && deletion_live(); ++v) finish(v * N, inf, inf, no_dirs);
         to = v - 1;

@@ -7,7 +7,7 @@
 #include "aligner/gapped_stage.h"
 #include "aligner/pairing.h"
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "kernels/cigar_md.h"
 #include "kernels/ungapped_placement.h"

@@ -5,48 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "aligner/candidate_store.h"
+#include "aligner/stage_types.h"
 
 struct ferro_params_t;
 struct worker_t;
 class pen_tester;
-
-// One concordant pair: a candidate of each mate and the sum of their scores as
-// they stood when the pair was recorded.
-struct concordant_store_t {
-    align_loc_pair_t mate1;
-    align_loc_pair_t mate2;
-    int64_t total = 0;  // 64 bits: two scores near the int range must not overflow
-};
-
-// Hit counts of the pair (per mate, and over the concordant pairs).
-struct pair_counts_t {
-    int h0[2] = {0, 0};
-    int h1[2] = {0, 0};
-    int other_hits[2] = {0, 0};
-    int mismatch_diff[2] = {0, 0};
-    int best_pairs = 0;
-    int near_pairs = 0;
-    int other_pairs = 0;
-};
-
-// Everything pairing knows about the current pair. The worker owns one and
-// reuses it: the lists are emptied per pair, their storage kept.
-struct pair_state_t {
-    std::vector<align_loc_pair_t> pair_candidates[2];
-    std::vector<concordant_store_t> concordant_pairs;
-    bool concordant_found = false;
-    bool bonus_withdrawn = false;
-    bool report_unpaired = false;
-    bool quick_path = false;  // the counts were set by the quick path
-    pair_counts_t counts;
-    // Candidates made by a rescue that join pair_candidates when it ends.
-    std::vector<align_loc_pair_t> rescued_candidates[2];
-    // (distance to the average template length, pair index) of the draw among equal pairs.
-    std::vector<std::pair<uint32_t, int>> distances;
-
-    void reset();
-};
 
 // Template length of two mates on different sequences: beyond every limit.
 constexpr int64_t APART = std::numeric_limits<int64_t>::max();

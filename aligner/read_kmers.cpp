@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "index/kmer_code.h"
 

@@ -134,10 +134,12 @@ inline const seq_entry_t& sequence_at(const ferro_params_t& p, uint64_t pos) {
     return p.sequences[lo];
 }
 
-// Whether the len genome bases from 1-based start all lie in one sequence
-// (the genome is one concatenation; a placement across a boundary is none).
-inline bool within_one_sequence(const ferro_params_t& p, uint64_t start, uint64_t len) {
-    if (start < 1 || len == 0) return false;
-    const seq_entry_t& s = sequence_at(p, start);
-    return start >= static_cast<uint64_t>(s.start) && start + len - 1 <= static_cast<uint64_t>(s.end);
+// Whether the len genome bases from 1-based start lie inside the genome and in
+// one of its sequences (the genome is one concatenation; a placement across a
+// sequence boundary is none).
+inline bool inside_one_sequence(const ferro_params_t& p, int64_t start, int64_t len) {
+    if (start < 1 || len < 1 || start + len - 1 > static_cast<int64_t>(p.genome.length())) return false;
+    if (p.sequences.empty()) return true;
+    const seq_entry_t& s = sequence_at(p, static_cast<uint64_t>(start));
+    return start >= s.start && start + len - 1 <= s.end;
 }

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "kernels/indel_placement.h"
 

@@ -4,22 +4,15 @@
 #include <utility>
 #include <vector>
 #include "aligner/candidate_store.h"
-#include "aligner/gapped_stage.h"
 #include "aligner/mismatch_limits.h"
-#include "aligner/read_kmers.h"
 #include "aligner/seen_set.h"
+#include "aligner/stage_types.h"
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
 #include "common/read_file.h"
 #include "kernels/kernel_types.h"
 #include "kernels/sw_nw.h"
 #include "kernels/vector_sw.h"
-
-// A hit diagonal tried by the ungapped stage: implied genome start and k-mer read position.
-struct diag_t {
-    uint32_t start = 0;
-    int read_pos = 0;
-};
 
 // Everything one worker thread owns; nothing of it is shared. Per-mate arrays
 // are indexed [mate] (0: single read or mate 1, 1: mate 2) and [strand] as the

@@ -213,9 +213,9 @@ TEST(GappedStage, NoStageStoresAnAlignmentAcrossSequences) {
         run_mate_stages(*w, run.p, 0);
         for (const auto* list : {&w->mate_store[0].best, &w->mate_store[0].second})
             for (const align_loc_t& loc : *list)
-                ASSERT_TRUE(within_one_sequence(run.p, loc.pos, static_cast<uint64_t>(reference_length(loc.cigar))))
+                ASSERT_TRUE(inside_one_sequence(run.p, loc.pos, static_cast<int64_t>(reference_length(loc.cigar))))
                     << loc.pos << " " << loc.cigar;
-        const bool within = within_one_sequence(run.p, static_cast<uint64_t>(start), 66);
+        const bool within = inside_one_sequence(run.p, static_cast<int64_t>(start), 66);
         inside += within;
         inside_found += within && !w->mate_store[0].best.empty();
         w->nw[0].clear();

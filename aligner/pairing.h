@@ -23,10 +23,20 @@ bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_
 // Pair slack (and rescue band) of mate m: max gap opens x max extension + 5.
 int64_t pair_slack(const pen_tester& pen, int m);
 
-// The pairing step of a pair whose mates both went through their stages:
-// candidate lists, quick or full path (pairing scan, rescue, concordant pairs,
-// sorts, the choice). False when the pair is reported as an unmapped pair.
-bool pair_mates(worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// The steps of pairing, in the order the pair's road takes them.
+// Fresh state and the candidate lists from both stores; false when the pair
+// is reported as an unmapped pair.
+bool start_pairing(const worker_t& w, pair_state_t& ps);
+// One candidate per mate on one strand within the template limits: the pair
+// and its counts are set at once (no scan, no rescue); false otherwise.
+bool quick_path(worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// Marks concordant candidates (taking the bonus) and nearly concordant ones.
+void pairing_scan(worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// Every concordant combination, rescued candidates included.
+void collect_concordant_pairs(const worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// Sorts both lists and the concordant pairs, then chooses between the pair
+// and the two single placements.
+void choose_paired_or_unpaired(const ferro_params_t& p, pair_state_t& ps);
 
 // A stable sort that allocates nothing for the short lists of most pairs.
 template <class T, class Key>
@@ -46,6 +56,3 @@ void stable_sort_by(std::vector<T>& v, Key key) {
 
 // Sorts by score ascending; equal scores keep their order.
 void sort_candidates(std::vector<align_loc_pair_t>& list);
-
-// The whole report of one pair: pairing, counts, qualities and record text.
-void report_pair(worker_t& w, const ferro_params_t& p, pair_state_t& ps);

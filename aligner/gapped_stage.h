@@ -14,8 +14,6 @@ void gapped_stage(worker_t& w, const ferro_params_t& p, int m);
 // are set up for this read already; false when the vector workspace could not
 // be allocated. A band or window too large to allocate leaves both unset.
 bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m);
-// Band O = gap opens x longest extension + 5 of mate m, in 64 bits.
-int64_t gapped_band(const worker_t& w, int m);
 
 // The margin before a hit's start: the band, or less so that the window starts at base 1 or later.
 inline int64_t window_offset(int64_t start, int64_t band) { return start - band > 0 ? band : start - 1; }

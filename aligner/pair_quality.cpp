@@ -93,7 +93,7 @@ int round_half_up(double x) { return static_cast<int>(x + 0.5); }
 }  // namespace
 
 int64_t count_tolerance(const worker_t& w, const ferro_params_t& p, const pair_state_t& ps) {
-    int64_t t = static_cast<int64_t>(w.pen.nw_mat) + w.pen.nw_sub;
+    int64_t t = w.pen.mismatch_cost();
     if (ps.concordant_found && !ps.bonus_withdrawn) t += p.pair_prior;
     return t;
 }

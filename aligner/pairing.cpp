@@ -81,13 +81,9 @@ bool is_concordant(const ferro_params_t& p, int64_t t, int len1, int len2) {
     return t != APART && t >= len1 && t >= len2 && t <= p.max_template;
 }
 
-int64_t pair_slack(const pen_tester& pen, int m) {
-    return static_cast<int64_t>(pen.max_gap_open[m]) * pen.max_ext + 5;
-}
-
 bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_t t, int len1, int len2) {
     if (t == APART) return false;
-    const int64_t slack1 = pair_slack(pen, 0), slack2 = pair_slack(pen, 1);
+    const int64_t slack1 = pen.gap_band(0), slack2 = pen.gap_band(1);
     return t >= len1 - slack1 && t >= len2 - slack2 && t <= p.max_template + slack1 && t <= p.max_template + slack2;
 }
 

@@ -20,8 +20,6 @@ int64_t template_length(const ferro_params_t& p, const align_loc_pair_t& a, cons
                         int len2);
 bool is_concordant(const ferro_params_t& p, int64_t t, int len1, int len2);
 bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_t t, int len1, int len2);
-// Pair slack (and rescue band) of mate m: max gap opens x max extension + 5.
-int64_t pair_slack(const pen_tester& pen, int m);
 
 // The steps of pairing, in the order the pair's road takes them.
 // Fresh state and the candidate lists from both stores; false when the pair

@@ -11,8 +11,6 @@ struct worker_t;
 // The spaced-seed masks of the worker, from the index's span, gap and mode (all 0
 // for the contiguous modes 0 and 1); computed once when the worker starts.
 void set_spaced_masks(worker_t& w, const ferro_params_t& p);
-// The spaced code of a window code of kmer_span letters under the worker's masks.
-uint64_t spaced_of(const worker_t& w, const ferro_params_t& p, uint64_t window_code);
 
 // List the k-mers of both strands of mate m into w.kmer_lists; may set w.mate_skipped[m].
 void gen_kmers_one(const ferro_params_t& p, int m, worker_t& w);  // index modes 0, 1, 2, 4

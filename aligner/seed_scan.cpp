@@ -90,7 +90,7 @@ void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repe
 int acceptance_ceiling(const worker_t& w, int m, int cap) {
     const int64_t best = w.pen.best_pen[m];
     if (best + w.pen.nw_sub > cap) return cap;
-    return static_cast<int>(std::min<int64_t>(best + w.pen.nw_sub + w.pen.nw_mat, INT_MAX));
+    return static_cast<int>(std::min<int64_t>(best + w.pen.mismatch_cost(), INT_MAX));
 }
 
 void skip_ahead(const ferro_params_t& p, const std::vector<kmer_idx_t4>& list, strand_scan_t& scan) {

@@ -15,7 +15,7 @@ void try_kmer(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx
     pen_tester& pen = w.pen;
     const bit_DNA_t& read = w.mate_bits[m][s];
     const int L = w.mate_len[m];
-    const int64_t per_mm = int64_t(pen.nw_mat) + pen.nw_sub;
+    const int64_t per_mm = pen.mismatch_cost();
     for (int j = 0; j < k.hit_count; ++j) {
         const int64_t start = int64_t(k.first_hit[j].pos) - k.read_pos + 1;
         if (start <= 0) continue;

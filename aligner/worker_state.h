@@ -10,6 +10,7 @@
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
 #include "common/read_file.h"
+#include "index/kmer_code.h"
 #include "kernels/kernel_types.h"
 #include "kernels/sw_nw.h"
 #include "kernels/vector_sw.h"
@@ -54,9 +55,7 @@ struct worker_t {
     bool vector_ready[2] = {false, false};
     std::vector<score_loc_t> candidate_queue;  // a heap: lowest score on top
 
-    uint64_t first_half_mask = 0;
-    uint64_t second_half_mask = 0;
-    uint64_t spaced_marker = 0;
+    spaced_masks_t spaced;  // all 0 unless the index is spaced
     int64_t local_nw_sw_count = 0;  // vector-kernel scorings since the last batch boundary
 
     // Reused text of one record line, so that reporting allocates nothing per read.

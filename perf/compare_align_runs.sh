@@ -52,7 +52,8 @@ for run in "${runs[@]}"; do
         "$bin" align ref.idx -p 1 ${args//before/$side} >"$label.$side.sam" 2>"$label.$side.err"
         echo $? >"$label.$side.rc"
         set -e
-        grep -v -e 'time' -e 'Total' "$label.$side.err" >"$label.$side.msg" || true
+        # timings vary; the side-file prefix names the side
+        grep -v -e 'time' -e 'Total' "$label.$side.err" | sed "s/hyb\.\([a-z]*\)\.$side/hyb.\1.SIDE/" >"$label.$side.msg" || true
     done
     verdict=same
     for ext in sam msg rc; do cmp -s "$label.before.$ext" "$label.after.$ext" || verdict="DIFFERENT ($ext)"; done

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "aligner/align_status.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_state.h"
 #include "common/quality_tables.h"
@@ -31,7 +32,7 @@ constexpr int PHASE_CUT = 31;  // the phase-seq primer's letters cut from the re
     // down while the other workers may still be busy.
     std::cerr.flush();
     std::fflush(nullptr);
-    std::_Exit(2);
+    std::_Exit(ALIGN_BAD_QUALITY);
 }
 
 void reverse_complement(const fast_t& from, fast_t& to) {

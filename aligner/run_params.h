@@ -48,8 +48,10 @@ struct seq_entry_t {
     std::string name;
 };
 
-// The run-parameter record of `align`: set up by the main thread, read-only
-// while the workers run, except nw_sw_count under count_mutex.
+// The run-parameter record of `align`, set up by the main thread before the
+// workers start. While they run, a worker changes only what a mutex guards:
+// the readers and read_error under input_mutex, the hybrid output files and
+// write_error under output_mutex, nw_sw_count under count_mutex.
 struct ferro_params_t {
     int max_occ = 10000;
     int kmer_budget = 250;

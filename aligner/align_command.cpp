@@ -75,8 +75,7 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create)
     if (!close_hybrid(p.hybrid_out2, !p.write_error)) ok = false;
     // The workers report a failed write; a failed flush of standard output is
     // reported by the program's exit.
-    std::cout.flush();
-    if (p.write_error || !std::cout || std::fflush(stdout) != 0) ok = false;
+    if (p.write_error || std::fflush(p.sam_out) != 0) ok = false;
     if (!ok) return ALIGN_FAILED;
     std::cerr << "Alignment complete! \n";
     return ALIGN_OK;

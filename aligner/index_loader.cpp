@@ -4,12 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <utility>
 
-#include "aligner/run_params.h"
 #include "aligner/align_status.h"
+#include "aligner/run_params.h"
 #include "common/constants.h"
 #include "common/string_utils.h"
 #include "common/timer.h"
@@ -154,10 +155,11 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
     if (int status = report(read_index_dictionary(in, h, entries), "sequence dictionary")) return status;
     if (int status = build_dictionary(p, entries)) return status;
 
-    std::cout << sam_header(p, option_words);
-    std::cout.flush();
-    // Output that cannot take the header takes no records either; the program's exit reports it.
-    if (!std::cout) return ALIGN_FAILED;
+    // Written at once, through the stream the records take; output that cannot
+    // take the header takes no records either.
+    const std::string header = sam_header(p, option_words);
+    if (std::fwrite(header.data(), 1, header.size(), p.sam_out) != header.size() || std::fflush(p.sam_out) != 0)
+        return ALIGN_FAILED;
 
     std::cerr << "Record size: " << sizeof(twoint3_search) << " bytes\n";
     index_params_t prm;

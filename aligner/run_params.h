@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,8 +51,8 @@ struct seq_entry_t {
 
 // The run-parameter record of `align`, set up by the main thread before the
 // workers start. While they run, a worker changes only what a mutex guards:
-// the readers and read_error under input_mutex, the hybrid output files and
-// write_error under output_mutex, nw_sw_count under count_mutex.
+// the readers and read_error under input_mutex, sam_out, the hybrid output
+// files and write_error under output_mutex, nw_sw_count under count_mutex.
 struct ferro_params_t {
     int max_occ = 10000;
     int kmer_budget = 250;
@@ -73,6 +74,7 @@ struct ferro_params_t {
     int num_threads = 1;
     int max_hits = 10;
     bool hybrid = false;
+    FILE* sam_out = stdout;  // the SAM header and every batch of records
     std::unique_ptr<output_file_t> hybrid_out1;
     std::unique_ptr<output_file_t> hybrid_out2;
     int hybrid_mapq = 30;

@@ -112,7 +112,7 @@ bool write_batch(ferro_params_t& p, worker_t& w) {
         // After another worker's failure nothing more is written: the output is already incomplete.
         ok = !p.write_error;
         const char* failed = nullptr;
-        if (ok && !w.sam_buffer.empty() && !write_all(stdout, w.sam_buffer)) failed = "standard output";
+        if (ok && !w.sam_buffer.empty() && !write_all(p.sam_out, w.sam_buffer)) failed = "standard output";
         output_file_t* side[2] = {p.hybrid_out1.get(), p.paired ? p.hybrid_out2.get() : nullptr};
         std::string* side_text[2] = {&w.hybrid_buffer1, &w.hybrid_buffer2};
         for (int f = 0; f < 2 && ok && !failed && p.hybrid; ++f) {

@@ -111,7 +111,8 @@ TEST(PairRecords, TypeLettersAndAlternativesOfBothPlacedMates) {
     EXPECT_EQ(lines[0][19], "XT:A:R");
     EXPECT_EQ(lines[1][19], "XT:A:M");
     // At most max_hits + 1 entries, last on the line; a single candidate has no XA.
-    EXPECT_EQ(lines[0].back(), "XA:Z:chr1,101,100M,0;chr1,-201,50M1D50M,2;chr2,101,100M,0;");
+    // Each NM is that of the entry's CIGAR against the genome, here random text.
+    EXPECT_EQ(lines[0].back(), "XA:Z:chr1,101,100M,68;chr1,-201,50M1D50M,76;chr2,101,100M,83;");
     EXPECT_EQ(lines[1].back().compare(0, 5, "SM:i:"), 0);
 
     for (char type : {'S', 'W', 'N'}) {
@@ -153,10 +154,11 @@ TEST(PairRecords, OneMatePlacedFollowsTheFlagTable) {
         EXPECT_EQ(std::vector<std::string>(placed.begin() + 15, placed.begin() + 20),
                   (std::vector<std::string>{"H0:i:2", "H1:i:1", "XL:i:0", "XR:i:0", "XT:A:R"}));
         EXPECT_EQ(placed[20].compare(0, 5, "MD:Z:"), 0);
-        // XA skips the reported index only.
+        // XA skips the reported index only (the NMs: the mate against random genome text).
         EXPECT_EQ(std::vector<std::string>(placed.begin() + 21, placed.end()),
                   (std::vector<std::string>{"AM:i:0", "SM:i:0", r.m == 0 ? "BC:Z:AC" : "BC:Z:GT",
-                                            "XA:Z:chr1,501,100M,0;chr1,701,100M,0;"}));
+                                            r.m == 0 ? "XA:Z:chr1,501,100M,74;chr1,701,100M,76;"
+                                                     : "XA:Z:chr1,501,100M,86;chr1,701,100M,75;"}));
         const std::vector<std::string>& unplaced = lines[1];
         EXPECT_EQ(unplaced[1], r.unplaced);
         const fast_t& other = f.w->mate_reads[o][s];

@@ -56,7 +56,8 @@ TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     EXPECT_NE(f.w->sam_buffer.find("\tchr1\t3\t0\t10M\t"), std::string::npos);
     EXPECT_NE(f.w->sam_buffer.find("\tXT:A:R\t"), std::string::npos);
 
-    // One best and three second-class alignments, -n 2: all three (max_hits + 1) after MD.
+    // One best and three second-class alignments, -n 2: all three (max_hits + 1) after MD,
+    // each NM that of the entry's CIGAR against the genome.
     fixture g;
     g.p.max_hits = 2;
     g.add_best(fixture::loc(15, true, 43, "10M", 1));
@@ -65,7 +66,7 @@ TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     g.add_second(fixture::loc(30, true, 71, "10M", 1));
     g.add_second(fixture::loc(30, true, 61, "10M", 1));
     write_single_record(*g.w, g.p, mapped(&g.w->mate_store[0].best[0], 0, 1, 4, 3, 12));
-    EXPECT_NE(g.w->sam_buffer.find("\tMD:Z:4A5\tXA:Z:chr1,-5,10M,2;chr2,1,4M1I5M,1;chr2,31,10M,1;\n"),
+    EXPECT_NE(g.w->sam_buffer.find("\tMD:Z:4A5\tXA:Z:chr1,-5,10M,7;chr2,1,4M1I5M,9;chr2,31,10M,9;\n"),
               std::string::npos)
         << g.w->sam_buffer;
 
@@ -75,7 +76,7 @@ TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     for (uint32_t pos : {1, 11, 21, 41, 51}) h.add_best(fixture::loc(15, true, pos, "10M", 1));
     h.add_second(fixture::loc(30, true, 61, "10M", 2));
     write_single_record(*h.w, h.p, mapped(&h.w->mate_store[0].best[2], 2, 5, 1, 0, 0));
-    EXPECT_NE(h.w->sam_buffer.find("\tXA:Z:chr1,1,10M,1;chr1,11,10M,1;chr2,1,10M,1;\n"), std::string::npos)
+    EXPECT_NE(h.w->sam_buffer.find("\tXA:Z:chr1,1,10M,9;chr1,11,10M,10;chr2,1,10M,9;\n"), std::string::npos)
         << h.w->sam_buffer;
 }
 
@@ -94,7 +95,7 @@ TEST(SamRecords, TailOfOptionalTagsComesBeforeXA) {
     f.add_second(fixture::loc(30, false, 5, "10M", 2));
     write_single_record(*f.w, f.p, mapped(&f.w->mate_store[0].best[0], 0, 1, 1, 3, 12));
     const std::string tail = "\tBC:Z:GGCA\tRG:Z:grp\tPU:Z:unit\tLB:Z:lib\tPG:Z:kelvora";
-    EXPECT_NE(f.w->sam_buffer.find("\tMD:Z:4A5" + tail + "\tXA:Z:chr1,-5,10M,2;\n"), std::string::npos)
+    EXPECT_NE(f.w->sam_buffer.find("\tMD:Z:4A5" + tail + "\tXA:Z:chr1,-5,10M,7;\n"), std::string::npos)
         << f.w->sam_buffer;
 
     // The unmapped line carries the tail and no other tag.

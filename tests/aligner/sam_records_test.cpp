@@ -45,6 +45,26 @@ TEST(SamRecords, MappedLineOnEitherStrand) {
               "\tH0:i:1\tH1:i:0\tXL:i:5\tXR:i:7\tXD:i:3\tXT:A:U\tMD:Z:4^A6\n");
 }
 
+// Letters other than A, C, G, T are mismatches whatever base they were packed as,
+// in the first column too: in NM, XM, MD, the =/X CIGAR and each XA entry, whose
+// NM is judged on the SEQ of its own strand.
+TEST(SamRecords, OddLettersAreMismatches) {
+    for (bool cigar14 : {false, true}) {
+        fixture f;
+        f.p.cigar14 = cigar14;
+        f.set_read("r1", "NTACCGAT.A", "ABCDEFGHIJ");  // genome TTACAGATTA at concatenation 43
+        f.add_best(fixture::loc(15, true, 43, cigar14 ? "10=" : "10M", 0));
+        f.add_second(fixture::loc(30, false, 5, "10M", 2));  // reverse SEQ T.ATCGGTAN against TGCAAGGCTT
+        f.add_second(fixture::loc(30, true, 44, cigar14 ? "1S9=" : "1S9M", 0));
+        write_single_record(*f.w, f.p, mapped(&f.w->mate_store[0].best[0], 0, 1, 1, 3, 12));
+        const std::string cigar = cigar14 ? "1X3=1X3=1X1=" : "10M";
+        EXPECT_EQ(f.w->sam_buffer, "r1\t0\tchr2\t3\t3\t" + cigar +
+                                       "\t*\t0\t0\tNTACCGAT.A\tABCDEFGHIJ\tNM:i:3\tXM:i:3\tXO:i:0\tXG:i:0\tH0:i:1"
+                                       "\tH1:i:1\tXL:i:12\tXR:i:0\tXD:i:0\tXT:A:U\tMD:Z:0T3A3T1\tXA:Z:chr1,-5,10M,7;chr2,4," +
+                                       (cigar14 ? "1S3=1X3=1X1=" : "1S9M") + ",2;\n");
+    }
+}
+
 TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     // Two best alignments, -n 1: no XA; MAPQ 0 and XT R.
     fixture f;

@@ -4,10 +4,10 @@
 
 #include "aligner/mapping_quality.h"
 #include "common/read_file.h"
-#include "kernels/cigar_md.h"
 
 struct ferro_params_t;
 struct worker_t;
+struct column_tags_t;
 
 // Appends the single read's SAM line to w.sam_buffer, or its FASTQ (FASTA) form
 // to w.hybrid_buffer1 when hybrid mode routes it there.

@@ -11,6 +11,7 @@
 #include "common/packed_dna.h"
 #include "common/read_file.h"
 #include "index/kmer_code.h"
+#include "kernels/cigar_md.h"
 #include "kernels/kernel_types.h"
 #include "kernels/sw_nw.h"
 #include "kernels/vector_sw.h"
@@ -58,9 +59,9 @@ struct worker_t {
     spaced_masks_t spaced;  // all 0 unless the index is spaced
     int64_t local_nw_sw_count = 0;  // vector-kernel scorings since the last batch boundary
 
-    // Reused text of one record line, so that reporting allocates nothing per read.
-    std::string cigar_scratch;
-    std::string md_scratch;
+    // The judged columns of the record or XA entry being written, reused so
+    // that reporting allocates nothing per read.
+    column_tags_t columns;
     // Reused texts of the stages: the CIGAR being stored and a traceback path.
     std::string stage_cigar;
     std::string stage_path;

@@ -38,8 +38,10 @@ bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m) {
     nw.sw_ext = p.sw_ext;
     bool set_up = false;
     try {
-        set_up = nw.setup_read_reference(w.mate_bits[m][0], w.mate_bits[m][1], static_cast<int>(W), static_cast<int>(O));
+        set_up = nw.setup_read_reference(w.mate_bits[m][0], w.mate_bits[m][1], static_cast<int>(W),
+                                         static_cast<int>(O));
     } catch (const std::bad_alloc&) {
+        set_up = false;  // matrices too large to allocate: no workspace, as for strands that differ
     }
     if (!set_up) {
         nw.clear();

@@ -4,7 +4,6 @@
 #include "aligner/mapping_quality.h"
 #include "aligner/mate_rescue.h"
 #include "aligner/pair_quality.h"
-#include "aligner/pair_records.h"
 #include "aligner/pairing.h"
 #include "aligner/read_kmers.h"
 #include "aligner/read_preparation.h"

@@ -9,7 +9,7 @@
 # SINGLES (default 300000), PAIRS (150000), WORK_DIR (reused when it holds the reads).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-before=$1 after=$2
+before=$(readlink -f "$1") after=$(readlink -f "$2")
 genome=${ECOLI:-$top/../shared/data/ecoli_k12_mg1655.fa}
 singles=${SINGLES:-300000}
 pairs=${PAIRS:-150000}
@@ -29,39 +29,42 @@ if [ ! -s single.fq ] || [ ! -s p_2.fq ]; then
     "$before" pair_reads mut.fa 100 100 "$pairs" 2 400 50 5 p 2>/dev/null
 fi
 
-# label, then the align arguments after the index
+# label, then the align arguments after the index (paths from a side's folder)
 runs=(
-    "single.default|-1 single.fq"
-    "single.cigar14|-1 single.fq --cigar14"
-    "single.ungapped|-1 single.fq -u"
-    "single.hybrid|-1 single.fq -y hyb.single.before"
-    "single.tags|-1 single.fq -b 4 --rg grp --pu unit --lb lib --pg -n 3 -l 30"
-    "pair.default|-1 p_1.fq -2 p_2.fq"
-    "pair.cigar14|-1 p_1.fq -2 p_2.fq --cigar14 -i 300 -m 600"
-    "pair.ungapped|-1 p_1.fq -2 p_2.fq -u -s"
-    "pair.hybrid|-1 p_1.fq -2 p_2.fq -y hyb.pair.before"
+    "single.default|-1 ../single.fq"
+    "single.cigar14|-1 ../single.fq --cigar14"
+    "single.ungapped|-1 ../single.fq -u"
+    "single.hybrid|-1 ../single.fq -y hyb"
+    "single.tags|-1 ../single.fq -b 4 --rg grp --pu unit --lb lib --pg -n 3 -l 30"
+    "pair.default|-1 ../p_1.fq -2 ../p_2.fq"
+    "pair.cigar14|-1 ../p_1.fq -2 ../p_2.fq --cigar14 -i 300 -m 600"
+    "pair.ungapped|-1 ../p_1.fq -2 ../p_2.fq -u -s"
+    "pair.hybrid|-1 ../p_1.fq -2 ../p_2.fq -y hyb"
 )
+# Each side runs in its own folder under the same names, so that the SAM
+# header's command line and the hybrid files' names agree.
+mkdir -p before after
 status=0
 for run in "${runs[@]}"; do
     label=${run%%|*} args=${run#*|}
     for side in before after; do
         bin=$before
         [ $side = after ] && bin=$after
-        # shellcheck disable=SC2086
+        rm -f $side/hyb*
         set +e
-        "$bin" align ref.idx -p 1 ${args//before/$side} >"$label.$side.sam" 2>"$label.$side.err"
-        echo $? >"$label.$side.rc"
+        # shellcheck disable=SC2086
+        (cd $side && "$bin" align ../ref.idx -p 1 $args >"$label.sam" 2>"$label.err"; echo $? >"$label.rc")
         set -e
-        # timings vary; the side-file prefix names the side
-        grep -v -e 'time' -e 'Total' "$label.$side.err" | sed "s/hyb\.\([a-z]*\)\.$side/hyb.\1.SIDE/" >"$label.$side.msg" || true
+        # timings vary from run to run
+        grep -v -e 'time' -e 'Total' "$side/$label.err" >"$side/$label.msg" || true
+        for f in $side/hyb*; do [ -e "$f" ] && mv "$f" "$side/$label.${f#$side/}"; done
     done
     verdict=same
-    for ext in sam msg rc; do cmp -s "$label.before.$ext" "$label.after.$ext" || verdict="DIFFERENT ($ext)"; done
-    for f in hyb."${label%%.*}".before*; do
-        [ -e "$f" ] || continue
-        case $label in *hybrid) cmp -s "$f" "${f/before/after}" || verdict="DIFFERENT (${f#hyb.})" ;; esac
+    for f in before/"$label".*; do
+        case $f in *.err) continue ;; esac
+        cmp -s "$f" "after/${f#before/}" || verdict="DIFFERENT (${f#before/})"
     done
     [ "$verdict" = same ] || status=1
-    printf '%-16s %9d lines  %s\n' "$label" "$(wc -l <"$label.after.sam")" "$verdict"
+    printf '%-16s %9d lines  %s\n' "$label" "$(wc -l <"after/$label.sam")" "$verdict"
 done
 exit $status

@@ -81,9 +81,11 @@ void append_signed(std::string& out, const nums_t& nums, int64_t v) {
     append_number(out, nums, v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v));
 }
 
-void append_tag(std::string& out, const nums_t& nums, const char* tag, int64_t v) {
+// A tab, the tag's text (its length known, so not measured per record) and the number.
+template <size_t N>
+void append_tag(std::string& out, const nums_t& nums, const char (&tag)[N], int64_t v) {
     out += '\t';
-    out += tag;
+    out.append(tag, N - 1);
     append_signed(out, nums, v);
 }
 

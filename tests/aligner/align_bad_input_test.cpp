@@ -115,7 +115,8 @@ protected:
         r = run_kelvora({"gap_reads", path("genome.fa"), "100", "500", "1", "1", "3"});
         ASSERT_EQ(r.status, 0);
         add("gaps.fq", r.out);
-        r = run_kelvora({"pair_reads", path("genome.fa"), "100", "100", "3000", "2", "300", "30", "5", path("pairs")});
+        // Deviation 0: the same pairs in every run, not template lengths from the clock-seeded C generator.
+        r = run_kelvora({"pair_reads", path("genome.fa"), "100", "100", "3000", "2", "300", "0", "5", path("pairs")});
         ASSERT_EQ(r.status, 0) << r.err;
         files["pairs_1.fq"] = path("pairs_1.fq");
         files["pairs_2.fq"] = path("pairs_2.fq");

@@ -64,8 +64,10 @@ protected:
         write_file(genome, repeat_genome({60000, 30000, 15000}, 7));
         const std::string mut = dir->file("mutated");
         ASSERT_EQ(run_kelvora({"random_genome", genome, "0.1", "0.01", "1", mut}).status, 0);
+        // A template length deviation of 0: otherwise pair_reads draws the lengths from the clock-seeded C
+        // generator, and the counts below would see other pairs in every run.
         for (const auto& [prefix, count] : {std::pair<std::string, std::string>{"pairs", "3000"}, {"many", "11000"}}) {
-            run_result r = run_kelvora({"pair_reads", mut + ".fa", "100", "100", count, "2", "350", "35", "5",
+            run_result r = run_kelvora({"pair_reads", mut + ".fa", "100", "100", count, "2", "350", "0", "5",
                                         dir->file(prefix)});
             ASSERT_EQ(r.status, 0) << r.err;
         }

@@ -1,15 +1,14 @@
 #include "kernels/sw_nw.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "kernels/banded_global_lanes.h"
 
-void sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O) {
+bool sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O) {
     width = W;
     if (r0.length() != r1.length()) {
         std::cerr << "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference" << std::endl;
-        std::exit(1);
+        return false;
     }
     // Arrays of an earlier read are released here rather than leaked.
     clear();
@@ -34,6 +33,7 @@ void sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W
         lane_scratch = new int16_t[lane_scratch_words];
         lane_dirs = new uint8_t[lane_dir_bytes];
     }
+    return true;
 }
 
 void sw_nw::clear() {

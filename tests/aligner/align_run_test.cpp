@@ -24,6 +24,7 @@ using test_support::shell_quote;
 using test_support::temp_dir;
 using test_support::write_file;
 
+using align_run_support::expect_edits_of_letters;
 using align_run_support::expect_samtools_accepts;
 using align_run_support::fields;
 using align_run_support::lines_of;
@@ -31,9 +32,9 @@ using align_run_support::names_of;
 using align_run_support::random_bases;
 using align_run_support::reads_correct;
 using align_run_support::records;
-using align_run_support::reference_span;
 using align_run_support::repeat_genome;
 using align_run_support::run_shell;
+using align_run_support::with_odd_letters;
 
 namespace {
 
@@ -113,6 +114,27 @@ TEST_F(AlignRun, SamIsValidInEveryIndexMode) {
         size_t mapped = 0;
         for (const std::string& line : records(all)) mapped += fields(line)[1] != "4";
         EXPECT_GT(mapped, reads * 8 / 10);
+    }
+}
+
+// N, IUPAC codes and '.' are mismatches in NM, XM, MD, the =/X CIGAR and XA
+// entries, also in the first aligned column: samtools calmd finds nothing to change.
+TEST_F(AlignRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
+    const std::string fq = dir->file("odd.fq");
+    write_file(fq, with_odd_letters(read_file(single_fq) + read_file(gap_fq)));
+    const size_t reads = fastq_records(fq);
+    for (const char* cigar : {"", "--cigar14"}) {
+        SCOPED_TRACE(cigar);
+        std::vector<std::string> words = {index[1], "-1", fq, "-n", "3"};
+        if (*cigar) words.push_back(cigar);
+        run_result r = align(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string sam = dir->file("odd.sam");
+        write_file(sam, r.out);
+        expect_samtools_accepts(sam, genome, reads);
+        const auto checked = expect_edits_of_letters(r.out, genome);
+        EXPECT_GT(checked.first, reads / 4);
+        EXPECT_GT(checked.second, 20u);
     }
 }
 
@@ -210,7 +232,7 @@ TEST(AlignRunBoundaries, ReadsStraddlingTwoSequencesStayInside) {
         for (const std::string& line : records(r.out)) {
             std::vector<std::string> f = fields(line);
             if (f[2] == "*") continue;
-            const long end = std::atol(f[3].c_str()) + reference_span(f[5]) - 1;
+            const long end = std::atol(f[3].c_str()) + cigar_reference_span(f[5]) - 1;
             EXPECT_LE(end, length[f[2]]) << "mode " << mode << ": " << line;
             inside_mapped += f[0].rfind("in", 0) == 0;
         }
@@ -223,23 +245,21 @@ TEST(AlignRunBoundaries, ReadsStraddlingTwoSequencesStayInside) {
 
 TEST_F(AlignRun, DamagedGzipGivesTheRecordsBeforeTheDamageAndAnError) {
     temp_dir here;
-    test_support::write_gzip(here.file("full.fq.gz"), read_file(many_fq));
-    const std::string gz = read_file(here.file("full.fq.gz"));
-    const std::string cut = here.file("cut.fq.gz");
-    write_file(cut, gz.substr(0, gz.size() / 2));
-    for (const char* threads : {"1", "3"}) {
-        run_result r = align({index[1], "-1", cut, "-p", threads});
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find("ERROR: cannot read input file: " + cut + "\n"), std::string::npos) << r.err;
-        std::vector<std::string> recs = records(r.out);
-        ASSERT_GT(recs.size(), 0u);
-        ASSERT_LT(recs.size(), 12000u);
-        // Exactly the reads 1 to n, each once.
-        std::set<long> seen;
-        for (const std::string& rec : recs) seen.insert(std::atol(rec.c_str()));
-        EXPECT_EQ(seen.size(), recs.size());
-        EXPECT_EQ(*seen.begin(), 1);
-        EXPECT_EQ(*seen.rbegin(), static_cast<long>(recs.size()));
+    const std::string text = read_file(many_fq);
+    const std::string damaged = here.file("damaged.fq.gz");
+    const std::vector<test_support::damaged_file> files = test_support::damaged_gzips(text);
+    for (size_t k = 0; k < files.size(); ++k) {
+        // Each kind of damage on one worker, and on three: every batch taken before the damage is written.
+        const char* threads = k % 2 == 0 ? "1" : "3";
+        SCOPED_TRACE(files[k].what + std::string(", -p ") + threads);
+        write_file(damaged, files[k].bytes);
+        const size_t complete = test_support::zcat_complete_records(damaged);
+        run_result r = align({index[1], "-1", damaged, "-p", threads});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("ERROR: cannot read input file: " + damaged + "\n"), std::string::npos) << r.err;
+        const std::vector<std::string> recs = records(r.out);
+        EXPECT_EQ(recs.size(), complete);
+        EXPECT_TRUE(names_of(recs) == align_run_support::first_names(text, complete, 1)) << "not the first reads";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "aligner/read_kmers.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "aligner/run_params.h"
 #include "aligner/seed_scan.h"
@@ -64,24 +65,44 @@ void gen_kmers_one(const ferro_params_t& p, int m, worker_t& w) {
     const bool sampled_only = p.index_mode == INDEX_SAMPLED || p.index_mode == INDEX_SPACED_SAMPLED;
     const rejection_t limit = rejection_of(p, w, m, true);
     const int top = 2 * (span - 1);
-    int64_t letters = 0;  // undetermined letters, counted across both strands
+    int64_t letters = 0;  // undetermined letters of strand 0, which alone can reject the read
     for (int s = 0; s < 2; ++s) {
         const bit_DNA_t& bits = w.mate_bits[m][s];
         const std::string& text = w.mate_reads[m][s].seq;
         std::vector<kmer_idx_t4>& list = w.kmer_lists[s];
+        // Room for every window: each is written in place and kept by advancing
+        // the count, with no branch on the (unpredictable) sampling rule.
+        const size_t first = list.size();
+        list.resize(first + static_cast<size_t>(L - span + 1));
+        kmer_idx_t4* out = list.data() + first;
+        const uint8_t* packed = bits.bytes.data();
+        const char* letter = text.data();
+        size_t kept = 0;
         uint64_t v = packed_code(bits, 0, span);
-        letters += count_undetermined(text, span);
-        for (int i = 1;; ++i) {
-            const uint64_t code = spaced ? spaced_code(w.spaced, v) : v;
-            if (!sampled_only || is_sampled(code)) list_kmer(list, code, i);
-            if (i + span - 1 >= L) break;
-            const int next = i + span - 1;
-            v = (v >> 2) + (static_cast<uint64_t>(bits.base(static_cast<uint64_t>(next))) << top);
-            letters += undetermined(text[static_cast<size_t>(next)]);
-            if (s == 0 && limit.rejects(letters)) {
-                w.mate_skipped[m] = true;
-                return;
+        if (s == 0) letters += count_undetermined(text, span);
+        // Letters are watched on strand 0 only, and only when one could reject the read.
+        const bool watch = s == 0 && (limit.rejects(letters) || count_undetermined(text, L) > 0);
+        auto scan = [&](auto watching) {
+            for (int i = 1;; ++i) {
+                const uint64_t code = spaced ? spaced_code(w.spaced, v) : v;
+                out[kept].code = code;
+                out[kept].read_pos = i;
+                kept += !sampled_only || is_sampled(code);
+                if (i + span - 1 >= L) return true;
+                const int next = i + span - 1;
+                const uint64_t b = (packed[next >> 2] >> ((next & 3) << 1)) & 3;  // bits.base(next)
+                v = (v >> 2) + (b << top);
+                if constexpr (decltype(watching)::value) {
+                    letters += undetermined(letter[next]);
+                    if (limit.rejects(letters)) return false;
+                }
             }
+        };
+        const bool whole = watch ? scan(std::true_type{}) : scan(std::false_type{});
+        list.resize(first + kept);
+        if (!whole) {
+            w.mate_skipped[m] = true;
+            return;
         }
     }
 }

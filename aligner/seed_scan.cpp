@@ -36,31 +36,58 @@ uint32_t bucket_of(const ferro_params_t& p, uint64_t code) {
     return p.bucket_shift < 64 ? static_cast<uint32_t>(code >> p.bucket_shift) : 0;
 }
 
-}  // namespace
-
-// One level of the bucket table at a time, so that the memory misses overlap
-// instead of following one another. Nothing is looked up here.
-void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&lists)[2]) {
+// Asks for the cache lines that the look-ups of k-mers read, one level of the
+// bucket table at a time, so that their memory misses overlap instead of
+// following one another. each_kmer(f) calls f on each k-mer. Nothing is looked up here.
+template <class Each>
+void prefetch_each(const ferro_params_t& p, Each each_kmer) {
     const bucket_table_t& t = p.bucket_table;
     const size_t words = t.occupied.size();
-    for (const auto& list : lists)
-        for (const kmer_idx_t4& k : list) {
-            const uint32_t word = bucket_of(p, k.code) >> 6;
-            if (word >= words) continue;
-            prefetch_line(&t.occupied[word]);
-            prefetch_line(&t.rank[word]);
-        }
+    each_kmer([&](const kmer_idx_t4& k) {
+        const uint32_t word = bucket_of(p, k.code) >> 6;
+        if (word >= words) return;
+        prefetch_line(&t.occupied[word]);
+        prefetch_line(&t.rank[word]);
+    });
     for (int level = 0; level < 2; ++level)
+        each_kmer([&](const kmer_idx_t4& k) {
+            const uint32_t b = bucket_of(p, k.code);
+            if ((b >> 6) >= words) return;
+            const uint64_t word = t.occupied[b >> 6], bit = uint64_t(1) << (b & 63);
+            if (!(word & bit)) return;
+            const uint32_t r = t.rank[b >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (bit - 1)));
+            if (level == 0) prefetch_line(&t.first[r]);
+            else if (t.first[r] < p.index_records.size()) prefetch_line(&p.index_records[t.first[r]]);
+        });
+}
+
+}  // namespace
+
+void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&lists)[2]) {
+    prefetch_each(p, [&](auto&& f) {
         for (const auto& list : lists)
-            for (const kmer_idx_t4& k : list) {
-                const uint32_t b = bucket_of(p, k.code);
-                if ((b >> 6) >= words) continue;
-                const uint64_t word = t.occupied[b >> 6], bit = uint64_t(1) << (b & 63);
-                if (!(word & bit)) continue;
-                const uint32_t r = t.rank[b >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (bit - 1)));
-                if (level == 0) prefetch_line(&t.first[r]);
-                else if (t.first[r] < p.index_records.size()) prefetch_line(&p.index_records[t.first[r]]);
-            }
+            for (const kmer_idx_t4& k : list)
+                if (k.hit_count == -1) f(k);
+    });
+}
+
+int prefetch_first_lookups(const ferro_params_t& p, const worker_t& w, int m) {
+    constexpr int MOST = 8;
+    const int per_strand = std::clamp(p.look_ahead + 2, 1, MOST);
+    const kmer_idx_t4* picked[2 * MOST];
+    int n = 0;
+    for (const auto& list : w.kmer_lists) {
+        strand_scan_t sc = start_scan(p, w, m, 0);
+        for (int j = 0; j < per_strand && sc.cursor < list.size(); ++j) {
+            picked[n++] = &list[sc.cursor];
+            sc.progress += 1.0;
+            skip_ahead(p, list, sc);
+        }
+    }
+    prefetch_each(p, [&](auto&& f) {
+        for (int j = 0; j < n; ++j) f(*picked[j]);
+    });
+    return n;
 }
 
 void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repeat_pos) {

@@ -26,8 +26,13 @@ struct strand_scan_t {
 // Scan cycles of a mate and strand: how many follow the first stored placement.
 constexpr int SCAN_CYCLES = 25;
 
-// Asks for the cache lines that the look-ups of the listed k-mers will read.
+// Asks for the cache lines that the look-ups of the listed k-mers not looked up yet will read.
 void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&lists)[2]);
+// The same for the scan's first k-mers of mate m only, those it reaches if each
+// one it meets is found and accepted: most reads stop after these, and asking
+// for every listed k-mer up front costs more memory traffic than the overlap
+// saves. Returns how many.
+int prefetch_first_lookups(const ferro_params_t& p, const worker_t& w, int m);
 // Looks the k-mer up in the bucket table and records (once); sets its hit
 // count, first hit and, for an absent k-mer, its use state. A repeat marker
 // appends its read position to repeat_kmer_pos. The hits end at the bucket's end.

@@ -51,7 +51,8 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     w.stage_cigar.clear();
     append_number(w.stage_cigar, p.num_strings, static_cast<uint64_t>(w.mate_len[m]));
     w.stage_cigar += 'M';
-    prefetch_lookups(p, w.kmer_lists);
+    const int first_lookups = prefetch_first_lookups(p, w, m);
+    int trials = 0;
 
     const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
     run_scan_cycles(
@@ -64,5 +65,7 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
         [&](int s, const kmer_idx_t4& k) {
             w.mate_tried[m] = true;  // a trial follows every acceptance in its cycle
             try_kmer(w, p, m, s, k);
+            // Half the first k-mers tried and nothing found: this read goes on scanning.
+            if (++trials == (first_lookups + 1) / 2 && !w.mate_found[m]) prefetch_lookups(p, w.kmer_lists);
         });
 }

@@ -38,9 +38,27 @@ inline uint64_t kmer_code(const char* letters, int k) {
     return code;
 }
 
-// The sampling rule: which codes the sampled modes keep.
+// The sampling rule: which codes the sampled modes keep: v mod 7 = 5, v mod 17
+// = 7, v mod 19 = 13, v mod 53 = 31 or v mod 71 = 47. The residues modulo 7, 17
+// and 19 follow from v mod 7 x 17 x 19, those modulo 53 and 71 from v mod 53 x
+// 71, so two divisions and two look-ups decide it; a branch per test would be
+// mispredicted on most codes (about a quarter pass).
+constexpr uint32_t SAMPLE_MOD_SMALL = 7 * 17 * 19;
+constexpr uint32_t SAMPLE_MOD_LARGE = 53 * 71;
+struct sample_tables_t {
+    uint8_t small[SAMPLE_MOD_SMALL];  // residue r: r mod 7 = 5, r mod 17 = 7 or r mod 19 = 13
+    uint8_t large[SAMPLE_MOD_LARGE];  // residue r: r mod 53 = 31 or r mod 71 = 47
+};
+constexpr sample_tables_t make_sample_tables() {
+    sample_tables_t t{};
+    for (uint32_t r = 0; r < SAMPLE_MOD_SMALL; ++r) t.small[r] = r % 7 == 5 || r % 17 == 7 || r % 19 == 13;
+    for (uint32_t r = 0; r < SAMPLE_MOD_LARGE; ++r) t.large[r] = r % 53 == 31 || r % 71 == 47;
+    return t;
+}
+inline constexpr sample_tables_t SAMPLE_TABLES = make_sample_tables();
+
 inline bool is_sampled(uint64_t v) {
-    return v % 7 == 5 || v % 17 == 7 || v % 19 == 13 || v % 53 == 31 || v % 71 == 47;
+    return (SAMPLE_TABLES.small[v % SAMPLE_MOD_SMALL] | SAMPLE_TABLES.large[v % SAMPLE_MOD_LARGE]) != 0;
 }
 
 // The spaced-seed transform of windows of k + gap letters (2 (k + gap) <= 64):

@@ -14,6 +14,63 @@ struct nw_costs {
     uint32_t mat, mm, open, ext;
 };
 
+// Rows up to end_len and from L - end_len on count as ends; beyond [-1, L] nothing more changes.
+inline int clamp_end_len(int end_len, int L) { return end_len < -1 ? -1 : end_len > L ? L : end_len; }
+
+// Cost of each further gap base in read row i: the mismatch penalty near a free end.
+inline uint32_t row_gap_ext(const nw_costs& c, int i, int L, int end_len, bool anchor_left, bool anchor_right) {
+    if ((i <= end_len && !anchor_left) || (i >= L - end_len && !anchor_right)) return c.mm;
+    return c.ext;
+}
+
+// The final cell's choice: M when M < I and M <= D, D when M < I and M > D,
+// else I when I <= D, else D. Sets the state the traceback starts in.
+inline uint32_t pick_final_state(uint32_t fm, uint32_t fi, uint32_t fd, int& state) {
+    if (fm < fi) {
+        if (fm <= fd) return state = 0, fm;
+        return state = 2, fd;
+    }
+    if (fi <= fd) return state = 1, fi;
+    return state = 2, fd;
+}
+
+// Walks from (L, W) in `state` back to (0, 0), appending one path code per
+// column (last column first). back(i, k, s) is the back-pointer of state s in
+// cell (i, k), for 1 <= i, 1 <= k.
+template <class Back>
+void walk_path(const uint8_t* read, const uint8_t* ref, int L, int W, int O, int state, std::string& path,
+               Back back) {
+    path.clear();
+    path.reserve(static_cast<size_t>(W) + (O > 0 ? O : 0) + 1);
+    int i = L, k = W;
+    while (i != 0 || k != 0) {
+        // The border row holds only deletions and the border column only insertions.
+        if (i == 0) state = 2;
+        else if (k == 0) state = 1;
+        if (state == 0) {
+            path.push_back(read[i - 1] == ref[k - 1] ? 0 : 3);
+        } else {
+            path.push_back(static_cast<char>(state));
+        }
+        if (i == 0) {
+            --k;
+        } else if (k == 0) {
+            --i;
+        } else {
+            const int next = back(i, k, state);
+            if (state == 0) {
+                --i;
+                --k;
+            } else if (state == 1) {
+                --i;
+            } else {
+                --k;
+            }
+            state = next;
+        }
+    }
+}
+
 // matrix: 3 (L+1)(W+1) words, row after row, M I D per cell. Read row i holds
 // read[i-1] and column k holds ref[k-1]; two bases are equal when their bytes are.
 // Columns above real_cols (past the end of the genome) take no M state, so no
@@ -23,8 +80,7 @@ inline uint32_t banded_global_path(uint32_t* matrix, const uint8_t* read, const 
                                    const nw_costs& c, bool anchor_left, bool anchor_right, uint32_t max_cost,
                                    int end_len, int real_cols, std::string& path) {
     O = usable_band(O, L);
-    // Rows up to end_len and from L - end_len on count as ends; beyond [-1, L] nothing more changes.
-    end_len = end_len < -1 ? -1 : end_len > L ? L : end_len;
+    end_len = clamp_end_len(end_len, L);
     const size_t row_len = static_cast<size_t>(W) + 1;
     const int lo = L - W - O;  // band: lo <= i - k <= O
     auto cell = [&](int i, int k) { return matrix + 3 * (static_cast<size_t>(i) * row_len + k); };
@@ -45,8 +101,7 @@ inline uint32_t banded_global_path(uint32_t* matrix, const uint8_t* read, const 
     const uint32_t mismatch = c.mat + c.mm;
     const uint32_t ins_open = c.open + c.mat;
     for (int i = 1; i <= L; ++i) {
-        uint32_t t = c.ext;
-        if ((i <= end_len && !anchor_left) || (i >= L - end_len && !anchor_right)) t = c.mm;
+        const uint32_t t = row_gap_ext(c, i, L, end_len, anchor_left, anchor_right);
         const uint32_t ins_ext = t + c.mat;
         const bool free_tail = (i == L && !anchor_right);
         const uint32_t d_open = free_tail ? 0 : c.open;
@@ -119,46 +174,9 @@ inline uint32_t banded_global_path(uint32_t* matrix, const uint8_t* read, const 
     }
 
     const uint32_t* fin = cell(L, W);
-    const uint32_t fm = fin[0] >> 2, fi = fin[1] >> 2, fd = fin[2] >> 2;
     int state;
-    uint32_t result;
-    if (fm < fi) {
-        if (fm <= fd) state = 0, result = fm;
-        else state = 2, result = fd;
-    } else if (fi <= fd) {
-        state = 1, result = fi;
-    } else {
-        state = 2, result = fd;
-    }
-
-    path.clear();
-    path.reserve(static_cast<size_t>(W) + (O > 0 ? O : 0) + 1);
-    int i = L, k = W;
-    while (i != 0 || k != 0) {
-        // The border row holds only deletions and the border column only insertions.
-        if (i == 0) state = 2;
-        else if (k == 0) state = 1;
-        if (state == 0) {
-            path.push_back(read[i - 1] == ref[k - 1] ? 0 : 3);
-        } else {
-            path.push_back(static_cast<char>(state));
-        }
-        if (i == 0) {
-            --k;
-        } else if (k == 0) {
-            --i;
-        } else {
-            const int next = static_cast<int>(cell(i, k)[state] & 3);
-            if (state == 0) {
-                --i;
-                --k;
-            } else if (state == 1) {
-                --i;
-            } else {
-                --k;
-            }
-            state = next;
-        }
-    }
+    const uint32_t result = pick_final_state(fin[0] >> 2, fin[1] >> 2, fin[2] >> 2, state);
+    walk_path(read, ref, L, W, O, state, path,
+              [&](int i, int k, int s) { return static_cast<int>(cell(i, k)[s] & 3); });
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "kernels/banded_global_lanes.h"
+
 bool sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O) {
     width = W;
     if (r0.length() != r1.length()) {
@@ -25,6 +27,12 @@ bool sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W
     sw_trace = new uint8_t[L * cols + 1];
     window_codes = new uint8_t[cols + 1];
     band = O;
+    if (band_lanes_fit(read_len, W, O)) {
+        lane_scratch_words = band_lane_scratch_words(read_len, W, O);
+        lane_dir_bytes = band_lane_dir_bytes(read_len, W, O);
+        lane_scratch = new int16_t[lane_scratch_words];
+        lane_dirs = new uint8_t[lane_dir_bytes];
+    }
     return true;
 }
 
@@ -36,12 +44,17 @@ void sw_nw::clear() {
     delete[] sw_trace;
     delete[] sw_matrix_wide;
     delete[] window_codes;
+    delete[] lane_scratch;
+    delete[] lane_dirs;
     codes[0] = codes[1] = nullptr;
     nw_matrix = nullptr;
     sw_matrix = nullptr;
     sw_trace = nullptr;
     sw_matrix_wide = nullptr;
     window_codes = nullptr;
+    lane_scratch = nullptr;
+    lane_dirs = nullptr;
+    lane_scratch_words = lane_dir_bytes = 0;
 }
 
 int sw_nw::load_window(const bit_DNA_t& genome, unsigned pos) {
@@ -68,6 +81,10 @@ sw_nw& sw_nw::operator=(sw_nw&& other) noexcept {
     sw_trace = std::exchange(other.sw_trace, nullptr);
     sw_matrix_wide = std::exchange(other.sw_matrix_wide, nullptr);
     window_codes = std::exchange(other.window_codes, nullptr);
+    lane_scratch = std::exchange(other.lane_scratch, nullptr);
+    lane_dirs = std::exchange(other.lane_dirs, nullptr);
+    lane_scratch_words = std::exchange(other.lane_scratch_words, 0);
+    lane_dir_bytes = std::exchange(other.lane_dir_bytes, 0);
     read_len = other.read_len;
     width = other.width;
     nw_mat = other.nw_mat, nw_mm = other.nw_mm, nw_open = other.nw_open, nw_ext = other.nw_ext;

@@ -24,6 +24,11 @@ public:
     int32_t* sw_matrix_wide = nullptr;
     // Base codes of the current window, decoded once per call (4 past the genome's end).
     uint8_t* window_codes = nullptr;
+    // Rows and direction bytes of the global kernel's lanes, with their sizes
+    // (0 when the set-up's shape is one the lanes do not serve).
+    int16_t* lane_scratch = nullptr;
+    uint8_t* lane_dirs = nullptr;
+    size_t lane_scratch_words = 0, lane_dir_bytes = 0;
 
     sw_nw() = default;
     // The workspace owns its arrays: it moves, it does not copy.

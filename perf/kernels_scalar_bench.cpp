@@ -9,6 +9,7 @@
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
 #include "kernels/kernel_types.h"
+#include "kernels/banded_global_lanes.h"
 #include "kernels/sw_nw.h"
 #include "kernels/ungapped_placement.h"
 
@@ -88,9 +89,17 @@ void BM_MmAlignBit100(benchmark::State& state) {
 BENCHMARK(BM_MmAlignBit100);
 
 // nw_path with traceback, band 55, window of L + 110 columns holding the read
-// with a few mismatches and a 3-base deletion.
+// with a few mismatches and a 3-base deletion, under the ceiling 200 the
+// aligner would give such a read, on each kernel: 0 the scalar one, 1 the
+// SSE2 lanes, 2 the AVX2 lanes (skipped without AVX2).
 void BM_NwPath(benchmark::State& state) {
     const int L = static_cast<int>(state.range(0)), O = 55, W = L + 2 * O;
+    const band_lanes_fn kernels[] = {nullptr, sse2_band_lanes(), avx2_band_lanes()};
+    const int which = static_cast<int>(state.range(1));
+    if (which == 2 && !kernels[2]) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
     MT_random rng;
     std::unique_ptr<uint8_t[]> table(gen_mm_table());
     const std::string read_text = random_dna(rng, static_cast<size_t>(L));
@@ -103,14 +112,12 @@ void BM_NwPath(benchmark::State& state) {
     ws.nw_mat = 5, ws.nw_mm = 15, ws.nw_open = 42, ws.nw_ext = 2;
     ws.setup_read_reference(read, read, W, O);
     std::string path;
-    for (auto _ : state) {
-        unsigned pos = 1;
-        benchmark::DoNotOptimize(ws.nw_path(path, genome, pos, 0, false, false, 4294967295u, 0));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nw_path_with(kernels[which], ws, path, genome, 1, 0, false, false, 200, 0));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["path_len"] = static_cast<double>(path.size());
 }
-BENCHMARK(BM_NwPath)->Arg(100)->Arg(150)->ArgName("read_len");
+BENCHMARK(BM_NwPath)->ArgsProduct({{100, 150}, {0, 1, 2}})->ArgNames({"read_len", "kernel"});
 
 }  // namespace
 

@@ -63,6 +63,13 @@ TEST(KmerCode, SamplingRule) {
                                                                   ~uint64_t(0) % 19 == 13 || ~uint64_t(0) % 53 == 31 ||
                                                                   ~uint64_t(0) % 71 == 47}};
     for (auto c : cases) EXPECT_EQ(is_sampled(c.first), c.second) << c.first;
+    // The look-up form against the five tests: a run of small codes and random 64-bit ones.
+    auto rule = [](uint64_t v) { return v % 7 == 5 || v % 17 == 7 || v % 19 == 13 || v % 53 == 31 || v % 71 == 47; };
+    MT_random rng;
+    for (uint64_t i = 0; i < 400000; ++i) {
+        const uint64_t v = i < 200000 ? i : rng.genrand64_int64();
+        ASSERT_EQ(is_sampled(v), rule(v)) << v;
+    }
 }
 
 TEST(KmerCode, SpacedCodeDropsTheMiddleAndSetsTheMarker) {

@@ -1,7 +1,6 @@
 #include "aligner/index_loader.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <iostream>
@@ -128,10 +127,8 @@ int read_groups(ferro_params_t& p, index_reader& in, const index_header_t& h, co
         before += static_cast<uint32_t>(__builtin_popcountll(table.occupied[w]));
     }
     if (!index_at_end(in)) return damaged("data after the last k-mer group");
-    int err = Z_OK;
-    gzerror(in.file, &err);
     // A stream cut short or failing its check sum is only noticed at its end.
-    if (err != Z_OK) return report(index_check::truncated, "end of the stream");
+    if (index_read_failed(in)) return report(index_check::truncated, "end of the stream");
     return 0;
 }
 
@@ -188,14 +185,16 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
 
 }  // namespace
 
-int open_index(ferro_params_t&, index_reader& in, const std::string& path) {
+int open_index(ferro_params_t& p, index_reader& in, const std::string& path) {
     // A folder opens for reading, and its first read fails as if the file were cut short.
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::cerr << "Could not open hash file: " << path << "\n";
         return 1;
     }
-    switch (open_index_reader(in, path, 131072)) {
+    // The members are inflated on the workers' cores before the workers start.
+    const unsigned threads = std::min({static_cast<unsigned>(std::max(1, p.num_threads)), available_cores(), GZIP_MOST_THREADS});
+    switch (open_index_reader(in, path, 131072, threads)) {
     case index_open_status::ok:
         return 0;
     case index_open_status::cannot_open:

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
-
-constexpr unsigned GZ_CHUNK = 1u << 30;  // gzread takes an unsigned length
 
 // Hands the filled part of the block over and starts the next.
 void flush_writer(index_writer& out) {
@@ -137,31 +136,20 @@ void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sor
 namespace {
 
 bool refill(index_reader& in) {
-    if (in.file == nullptr) return false;
-    int got = gzread(in.file, in.buffer.data(), static_cast<unsigned>(in.buffer.size()));
-    if (got <= 0) return false;
+    if (!in.open) return false;
+    size_t len = 0;
+    if (!next_inflated_piece(in.source, in.piece, len)) return false;
     in.at = 0;
-    in.end = static_cast<size_t>(got);
+    in.end = len;
     return true;
 }
 
 bool get_bytes(index_reader& in, void* data, size_t size) {
     uint8_t* p = static_cast<uint8_t*>(data);
     while (size > 0) {
-        if (in.at == in.end) {
-            // Large reads go straight into the destination.
-            if (size >= in.buffer.size()) {
-                unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, GZ_CHUNK));
-                int got = gzread(in.file, p, chunk);
-                if (got <= 0) return false;
-                p += got;
-                size -= static_cast<size_t>(got);
-                continue;
-            }
-            if (!refill(in)) return false;
-        }
+        if (in.at == in.end && !refill(in)) return false;
         size_t take = std::min(size, in.end - in.at);
-        std::memcpy(p, in.buffer.data() + in.at, take);
+        std::memcpy(p, in.piece + in.at, take);
         in.at += take;
         p += take;
         size -= take;
@@ -201,19 +189,27 @@ bool spaced_mode(int32_t mode) { return mode >= 2; }
 
 }  // namespace
 
-index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size) {
-    in.file = gzopen(path.c_str(), "rb");
-    if (in.file == nullptr) return index_open_status::cannot_open;
-    if (gzbuffer(in.file, buffer_size) != 0) return index_open_status::buffer_failure;
-    in.buffer.assign(size_t(1) << 16, 0);
+index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size,
+                                    unsigned threads) {
+    close_index_reader(in);
     in.at = in.end = 0;
-    return index_open_status::ok;
+    in.piece = nullptr;
+    try {
+        in.open = open_parallel_inflate(in.source, path, threads, buffer_size);
+    } catch (const std::bad_alloc&) {
+        in.open = in.source.fd >= 0;
+        return in.open ? index_open_status::buffer_failure : index_open_status::cannot_open;
+    }
+    return in.open ? index_open_status::ok : index_open_status::cannot_open;
 }
 
 void close_index_reader(index_reader& in) {
-    if (in.file != nullptr) gzclose(in.file);
-    in.file = nullptr;
+    if (in.open) close_parallel_inflate(in.source);
+    in.open = false;
+    in.at = in.end = 0;
 }
+
+bool index_read_failed(const index_reader& in) { return in.source.error != gzip_error::none; }
 
 index_check read_index_preamble(index_reader& in, index_header_t& header) {
     int32_t magic = 0, version = 0;

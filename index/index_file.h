@@ -1,15 +1,16 @@
 #pragma once
-// The k-mer index file: one gzip stream holding, little-endian and without
+// The k-mer index file: gzip content holding, little-endian and without
 // padding, the header, the packed genome, the sequence dictionary (by name),
 // the index parameters and the groups of positions of each distinct code.
-#include <zlib.h>
-
+// It is written as sized members, which readers inflate on several threads;
+// files of one gzip stream are read as well.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/packed_dna.h"
+#include "common/parallel_inflate.h"
 #include "index/parallel_gzip.h"
 #include "index/window_scanners.h"
 
@@ -57,8 +58,9 @@ void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sor
 // ---- Reading ----
 
 struct index_reader {
-    gzFile file = nullptr;
-    std::vector<uint8_t> buffer;
+    parallel_inflate_t source;
+    bool open = false;
+    const uint8_t* piece = nullptr;  // the content being read, [at, end)
     size_t at = 0;
     size_t end = 0;
 };
@@ -101,11 +103,15 @@ struct index_group_cursor {
     int32_t seed_gap = 0;
 };
 
-// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes; after
-// a buffer failure the file is open and close_index_reader closes it. A file
-// that is not gzip data is read as it stands.
-index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size = 131072);
+// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes and
+// `threads` inflating its members; after a buffer failure the file is open
+// and close_index_reader closes it. A file that is not gzip data is read as it
+// stands.
+index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size = 131072,
+                                    unsigned threads = 1);
 void close_index_reader(index_reader& in);
+// True when the gzip content ended in an error (a cut or damaged file) rather than cleanly.
+bool index_read_failed(const index_reader& in);
 
 // Every reader below returns `truncated` when the stream ends early and
 // `damaged` for a value that `index` never writes (the checks guard the

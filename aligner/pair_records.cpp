@@ -45,13 +45,19 @@ placed_t placed_at(const ferro_params_t& p, uint32_t pos) {
     return {&s, static_cast<uint64_t>(pos - s.start + 1)};
 }
 
-// NM to MD of a placed mate.
-void put_alignment_tags(std::string& out, const worker_t& w, const ferro_params_t& p, int m,
+// Judges the columns of mate m's candidate c on the SEQ its line prints, into w.columns.
+const column_tags_t& judge_mate(worker_t& w, const ferro_params_t& p, int m, const align_loc_pair_t& c) {
+    judge_columns(c.cigar, w.mate_reads[m][c.forward ? 0 : 1].seq, p.genome, c.pos, p.num_strings, true, w.columns);
+    return w.columns;
+}
+
+// NM to MD of a placed mate, from its judged columns.
+void put_alignment_tags(std::string& out, const ferro_params_t& p, const column_tags_t& cols,
                         const align_loc_pair_t& c, int h0, int h1, int xl, int xr, char xt) {
     const nums_t& nums = p.num_strings;
     const mm_gap_t& g = c.gaps;
-    put_tag(out, nums, "NM:i:", static_cast<int64_t>(g.mm) + g.gap_open + g.gap_ext);
-    put_tag(out, nums, "XM:i:", g.mm);
+    put_tag(out, nums, "NM:i:", static_cast<int64_t>(cols.mm) + g.gap_open + g.gap_ext);
+    put_tag(out, nums, "XM:i:", cols.mm);
     put_tag(out, nums, "XO:i:", g.gap_open);
     put_tag(out, nums, "XG:i:", static_cast<int64_t>(g.gap_open) + g.gap_ext);
     put_tag(out, nums, "H0:i:", h0);
@@ -61,7 +67,7 @@ void put_alignment_tags(std::string& out, const worker_t& w, const ferro_params_
     out += "\tXT:A:";
     out += xt;
     out += "\tMD:Z:";
-    out += generate_MD(c.cigar, w.mate_bits[m][c.forward ? 0 : 1], p.genome, c.pos, nums);
+    out += cols.md;
 }
 
 void put_qualities(std::string& out, const nums_t& nums, int am, int sm) {
@@ -71,15 +77,15 @@ void put_qualities(std::string& out, const nums_t& nums, int am, int sm) {
 
 // XA of mate m: its sorted candidates but the reported one (by position, or
 // by index when skip_index is set), at most max_hits + 1 entries, no empty tag.
-void put_alternatives(std::string& out, const ferro_params_t& p, const std::vector<align_loc_pair_t>& list,
-                      uint32_t skip_pos, int skip_index) {
+void put_alternatives(std::string& out, worker_t& w, const ferro_params_t& p, int m,
+                      const std::vector<align_loc_pair_t>& list, uint32_t skip_pos, int skip_index) {
     if (list.size() < 2 || p.max_hits < 2) return;
     const size_t before = out.size();
     out += "\tXA:Z:";
     int written = 0;
     for (size_t i = 0; i < list.size() && written <= p.max_hits; ++i) {
         if (skip_index >= 0 ? static_cast<int>(i) == skip_index : list[i].pos == skip_pos) continue;
-        append_xa_entry(out, p, list[i]);
+        append_xa_entry(out, p, list[i], w.mate_reads[m][list[i].forward ? 0 : 1].seq, w.columns);
         ++written;
     }
     if (written == 0) out.resize(before);
@@ -130,6 +136,7 @@ void write_both_placed(worker_t& w, const ferro_params_t& p, const pair_state_t&
     for (int m = 0; m < 2; ++m) {
         const align_loc_pair_t& c = *rep.r[m];
         const int o = 1 - m;
+        const column_tags_t& cols = judge_mate(w, p, m, c);
         start_line(out, w, nums, flags[m]);
         out += '\t';
         out += at[m].seq->name;
@@ -137,7 +144,7 @@ void write_both_placed(worker_t& w, const ferro_params_t& p, const pair_state_t&
         append_number(out, nums, at[m].pos);
         out += '\t';
         put_int(out, nums, rep.mapq[m]);
-        put_column(out, c.cigar);
+        put_column(out, cols.cigar);
         out += '\t';
         if (same) out += '=';
         else out += at[o].seq->name;
@@ -147,10 +154,10 @@ void write_both_placed(worker_t& w, const ferro_params_t& p, const pair_state_t&
         put_int(out, nums, m == 0 ? tlen : -tlen);
         put_read(out, w.mate_reads[m][c.forward ? 0 : 1]);
         const pair_counts_t& k = ps.counts;
-        put_alignment_tags(out, w, p, m, c, k.h0[m], k.h1[m], rep.xl[m], rep.xr[m], both_placed_xt(c.type, k.h0[m]));
+        put_alignment_tags(out, p, cols, c, k.h0[m], k.h1[m], rep.xl[m], rep.xr[m], both_placed_xt(c.type, k.h0[m]));
         put_qualities(out, nums, rep.am, rep.sm[m]);
         append_tail(out, p, barcode_of(w, m));
-        put_alternatives(out, p, ps.pair_candidates[m], c.pos, -1);
+        put_alternatives(out, w, p, m, ps.pair_candidates[m], c.pos, -1);
         out += '\n';
     }
 }
@@ -168,19 +175,20 @@ void write_one_placed(worker_t& w, const ferro_params_t& p, const pair_state_t& 
     const nums_t& nums = p.num_strings;
     const int s = r.forward ? 0 : 1;
     std::string& out = w.sam_buffer;
+    const column_tags_t& cols = judge_mate(w, p, m, r);
 
     start_line(out, w, nums, ONE_PLACED_FLAGS[m][s][0]);
     out += '\t';
     append_rname_pos(out, p, r.pos);
     out += "\t0";
-    put_column(out, r.cigar);
+    put_column(out, cols.cigar);
     out += "\t*\t0\t0";
     put_read(out, w.mate_reads[m][s]);
     const char xt = ps.counts.h0[m] < 2 ? 'U' : 'R';
-    put_alignment_tags(out, w, p, m, r, ps.counts.h0[m], ps.counts.h1[m], 0, 0, xt);
+    put_alignment_tags(out, p, cols, r, ps.counts.h0[m], ps.counts.h1[m], 0, 0, xt);
     put_qualities(out, nums, 0, 0);
     append_tail(out, p, barcode_of(w, m));
-    put_alternatives(out, p, ps.pair_candidates[m], 0, rep.index);
+    put_alternatives(out, w, p, m, ps.pair_candidates[m], 0, rep.index);
     out += '\n';
 
     start_line(out, w, nums, ONE_PLACED_FLAGS[m][s][1]);

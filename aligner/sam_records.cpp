@@ -29,7 +29,8 @@ void append_column(std::string& out, const std::string& text) {
     else out += text;
 }
 
-int edit_distance(const mm_gap_t& g) { return g.mm + g.gap_open + g.gap_ext; }
+// NM: the judged mismatches and the gap bases.
+int edit_distance(int mm, const mm_gap_t& g) { return mm + g.gap_open + g.gap_ext; }
 
 // QNAME; a record whose header line held no name gets "*", SAM's absent name.
 void append_qname(std::string& out, const std::string& name) {
@@ -69,16 +70,18 @@ void append_tail(std::string& out, const ferro_params_t& p, const std::string& b
     }
 }
 
-void append_xa_entry(std::string& out, const ferro_params_t& p, const align_loc_t& c) {
+void append_xa_entry(std::string& out, const ferro_params_t& p, const align_loc_t& c, const std::string& seq,
+                     column_tags_t& cols) {
+    judge_columns(c.cigar, seq, p.genome, c.pos, p.num_strings, false, cols);
     const seq_entry_t& s = sequence_at(p, c.pos);
     out += s.name;
     out += ',';
     if (!c.forward) out += '-';
     append_number(out, p.num_strings, static_cast<uint64_t>(c.pos - s.start + 1));
     out += ',';
-    out += c.cigar;
+    out += cols.cigar;
     out += ',';
-    append_number(out, p.num_strings, static_cast<uint64_t>(edit_distance(c.gaps)));
+    append_number(out, p.num_strings, static_cast<uint64_t>(edit_distance(cols.mm, c.gaps)));
     out += ';';
 }
 
@@ -123,18 +126,20 @@ void write_single_record(worker_t& w, const ferro_params_t& p, const single_repo
 
     const int s = r.forward ? 0 : 1;
     const fast_t& read = w.mate_reads[0][s];
+    column_tags_t& cols = w.columns;
+    judge_columns(r.cigar, read.seq, p.genome, r.pos, nums, true, cols);
     std::string& out = w.sam_buffer;
     append_qname(out, w.read_name);
     out += r.forward ? "\t0\t" : "\t16\t";
     append_rname_pos(out, p, r.pos);
     out += '\t';
     append_signed(out, nums, rep.mapq);
-    append_column(out, r.cigar);
+    append_column(out, cols.cigar);
     out += "\t*\t0\t0";
     append_column(out, read.seq);
     append_column(out, read.qual);
-    append_tag(out, nums, "NM:i:", edit_distance(g));
-    append_tag(out, nums, "XM:i:", g.mm);
+    append_tag(out, nums, "NM:i:", edit_distance(cols.mm, g));
+    append_tag(out, nums, "XM:i:", cols.mm);
     append_tag(out, nums, "XO:i:", g.gap_open);
     append_tag(out, nums, "XG:i:", g.gap_open + g.gap_ext);
     append_tag(out, nums, "H0:i:", rep.h0);
@@ -144,9 +149,7 @@ void write_single_record(worker_t& w, const ferro_params_t& p, const single_repo
     append_tag(out, nums, "XD:i:", rep.xd);
     out += rep.h0 == 1 ? "\tXT:A:U" : "\tXT:A:R";
     out += "\tMD:Z:";
-    // generate_MD returns its text by value; MD texts of short reads fit the
-    // string's own storage, so this allocates only for long, much-edited ones.
-    out += generate_MD(r.cigar, w.mate_bits[0][s], p.genome, r.pos, nums);
+    out += cols.md;
     append_tail(out, p, w.barcode_mate1);
 
     if ((rep.h1 >= 1 || rep.h0 >= 2) && p.max_hits >= 2) {
@@ -155,15 +158,13 @@ void write_single_record(worker_t& w, const ferro_params_t& p, const single_repo
         int written = 0;
         const size_t before = out.size();
         out += "\tXA:Z:";
-        for (size_t i = 0; i < store.best.size() && written <= limit; ++i) {
-            if (static_cast<int>(i) == rep.index) continue;
-            append_xa_entry(out, p, store.best[i]);
+        auto entry = [&](const align_loc_t& c) {
+            append_xa_entry(out, p, c, w.mate_reads[0][c.forward ? 0 : 1].seq, cols);
             ++written;
-        }
-        for (size_t i = 0; i < store.second.size() && written <= limit; ++i) {
-            append_xa_entry(out, p, store.second[i]);
-            ++written;
-        }
+        };
+        for (size_t i = 0; i < store.best.size() && written <= limit; ++i)
+            if (static_cast<int>(i) != rep.index) entry(store.best[i]);
+        for (size_t i = 0; i < store.second.size() && written <= limit; ++i) entry(store.second[i]);
         if (written == 0) out.resize(before);  // counts that do not match the store: no empty tag
     }
     out += '\n';

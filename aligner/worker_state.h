@@ -11,6 +11,7 @@
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
 #include "common/read_file.h"
+#include "kernels/cigar_md.h"
 #include "kernels/kernel_types.h"
 #include "kernels/sw_nw.h"
 #include "kernels/vector_sw.h"
@@ -66,9 +67,9 @@ struct worker_t {
     uint64_t spaced_marker = 0;
     int64_t local_nw_sw_count = 0;  // vector-kernel scorings since the last batch boundary
 
-    // Reused text of one record line, so that reporting allocates nothing per read.
-    std::string cigar_scratch;
-    std::string md_scratch;
+    // The judged columns of the record or XA entry being written, reused so
+    // that reporting allocates nothing per read.
+    column_tags_t columns;
     // Reused texts of the stages: the CIGAR being stored and a traceback path.
     std::string stage_cigar;
     std::string stage_path;

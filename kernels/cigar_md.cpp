@@ -118,50 +118,69 @@ std::string path2cigar_local(const std::string& path, int start_row, int read_le
     return cigar;
 }
 
-std::string generate_MD(const std::string& cigar, const bit_DNA_t& read, const bit_DNA_t& genome, unsigned pos,
-                        const std::vector<std::string>& num_strings) {
-    std::string md;
-    md.reserve(32);
-    const uint64_t R = read.length(), G = genome.length();
-    uint64_t r = 0;                                 // 0-based read base
-    uint64_t q = pos > 0 ? uint64_t(pos) - 1 : 0;   // 0-based genome base
+void judge_columns(const std::string& cigar, const std::string& seq, const bit_DNA_t& genome, unsigned pos,
+                   const std::vector<std::string>& num_strings, bool with_md, column_tags_t& out) {
+    out.mm = 0;
+    out.md.clear();
+    out.cigar.clear();
+    const uint64_t R = seq.size(), G = genome.length();
+    uint64_t r = 0;                                // 0-based read letter
+    uint64_t q = pos > 0 ? uint64_t(pos) - 1 : 0;  // 0-based genome base
     uint64_t matches = 0;
     uint64_t n = 0;
-    // A CIGAR that runs past either sequence is followed only as far as both reach.
+    char run_op = 0;  // the = or X run being drawn, and its length
+    uint64_t run_len = 0;
+    auto flush_run = [&] {
+        if (run_len == 0) return;
+        append_number(out.cigar, num_strings, run_len);
+        out.cigar += run_op;
+        run_len = 0;
+    };
     for (char ch : cigar) {
         if (ch >= '0' && ch <= '9') {
             n = n * 10 + static_cast<uint64_t>(ch - '0');
             continue;
         }
+        const bool eq_x = ch == '=' || ch == 'X';
+        if (!eq_x) flush_run();
         switch (ch) {
             case 'M':
-                for (uint64_t j = 0; j < n && r < R && q < G; ++j, ++r, ++q) {
-                    const uint8_t g = genome.base(q);
-                    if (read.base(r) == g) {
-                        ++matches;
-                    } else {
-                        append_number(md, num_strings, matches);
-                        md += BASE_LETTERS[g];
-                        matches = 0;
+            case '=':
+            case 'X':
+                for (uint64_t j = 0; j < n; ++j, ++r, ++q) {
+                    char op = ch;
+                    // A CIGAR that runs past either sequence is judged only as far as both reach.
+                    if (r < R && q < G) {
+                        const uint8_t g = genome.base(q);
+                        // Clearing bit 5 upper-cases a, c, g, t and turns no other byte into A, C, G or T.
+                        const bool same = (static_cast<unsigned char>(seq[r]) & ~0x20u) ==
+                                          static_cast<unsigned char>(BASE_LETTERS[g]);
+                        if (same) {
+                            ++matches;
+                        } else {
+                            ++out.mm;
+                            if (with_md) {
+                                append_number(out.md, num_strings, matches);
+                                out.md += BASE_LETTERS[g];
+                            }
+                            matches = 0;
+                        }
+                        if (eq_x) op = same ? '=' : 'X';
+                    }
+                    if (eq_x) {
+                        if (run_op != op) flush_run();
+                        run_op = op;
+                        ++run_len;
                     }
                 }
                 break;
-            case '=':
-                matches += n;
-                r += n;
-                q += n;
-                break;
-            case 'X':
-                for (uint64_t j = 0; j < n && q < G; ++j, ++r, ++q) {
-                    append_number(md, num_strings, matches);
-                    md += BASE_LETTERS[genome.base(q)];
-                    matches = 0;
-                }
-                break;
             case 'D':
-                append_number(md, num_strings, matches);
-                md += '^';
-                for (uint64_t j = 0; j < n && q < G; ++j, ++q) md += BASE_LETTERS[genome.base(q)];
+                if (with_md) {
+                    append_number(out.md, num_strings, matches);
+                    out.md += '^';
+                    for (uint64_t j = 0; j < n && q + j < G; ++j) out.md += BASE_LETTERS[genome.base(q + j)];
+                }
+                q += n;
                 matches = 0;
                 break;
             case 'I':
@@ -171,8 +190,12 @@ std::string generate_MD(const std::string& cigar, const bit_DNA_t& read, const b
             default:
                 break;
         }
+        if (!eq_x) {
+            append_number(out.cigar, num_strings, n);
+            out.cigar += ch;
+        }
         n = 0;
     }
-    append_number(md, num_strings, matches);
-    return md;
+    flush_run();
+    if (with_md) append_number(out.md, num_strings, matches);
 }

@@ -109,6 +109,108 @@ inline void expect_samtools_accepts(const std::string& sam, const std::string& r
     EXPECT_EQ(calmd.err, "") << calmd.err.substr(0, 2000);
 }
 
+// The FASTQ text with letters other than A, C, G, T put into every third read:
+// N (either case), IUPAC codes and '.', at its first and last letter and inside.
+inline std::string with_odd_letters(const std::string& fq) {
+    const char odd[] = "NnR.NKYN";
+    std::vector<std::string> lines = lines_of(fq);
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const size_t read = i / 4;
+        if (i % 4 == 1 && read % 3 == 0 && !line.empty()) {
+            line[read % 2 == 0 ? 0 : line.size() - 1] = odd[read % 8];
+            line[(read * 7) % line.size()] = odd[(read + 3) % 8];
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The sequences of a FASTA file by name (the header's first word).
+inline std::map<std::string, std::string> fasta_sequences(const std::string& path) {
+    std::map<std::string, std::string> seqs;
+    std::string* at = nullptr;
+    for (const std::string& line : lines_of(read_file(path))) {
+        if (!line.empty() && line[0] == '>') at = &seqs[line.substr(1, line.find_first_of(" \t") - 1)];
+        else if (at) *at += line;
+    }
+    return seqs;
+}
+
+// Edits of a CIGAR over the letters of `seq` against `ref` from 1-based `pos`:
+// an aligned column is a match only for the same letter in upper case. `eqx`
+// turns false at an '=' over a mismatch or an 'X' over a match.
+inline long letter_edits(const std::string& cigar, const std::string& seq, const std::string& ref, long pos,
+                         bool& eqx) {
+    long edits = 0, n = 0;
+    size_t q = 0, r = static_cast<size_t>(pos - 1);
+    for (char c : cigar) {
+        if (c >= '0' && c <= '9') {
+            n = n * 10 + (c - '0');
+            continue;
+        }
+        for (long i = 0; i < n; ++i) {
+            if (c == 'M' || c == '=' || c == 'X') {
+                const bool same = q < seq.size() && r < ref.size() && (seq[q] & ~0x20) == ref[r];
+                edits += !same;
+                if ((c == '=' && !same) || (c == 'X' && same)) eqx = false;
+                ++q, ++r;
+            } else if (c == 'I') {
+                ++q, ++edits;
+            } else if (c == 'S') {
+                ++q;
+            } else if (c == 'D') {
+                ++r, ++edits;
+            }
+        }
+        n = 0;
+    }
+    return edits;
+}
+
+// Asserts that every placed record's NM and =/X CIGAR, and those of each of its
+// XA entries (on the SEQ of the entry's strand), are its letters against the
+// reference. Returns the records and the XA entries checked whose SEQ holds a
+// letter other than A, C, G, T.
+inline std::pair<size_t, size_t> expect_edits_of_letters(const std::string& sam, const std::string& reference) {
+    const std::map<std::string, std::string> ref = fasta_sequences(reference);
+    size_t odd_records = 0, odd_entries = 0;
+    for (const std::string& line : records(sam)) {
+        const std::vector<std::string> f = fields(line);
+        if (std::stoi(f[1]) & 4) continue;
+        const bool odd = f[9].find_first_not_of("ACGTacgt") != std::string::npos;
+        // An XA entry's sign is its candidate's strand; that of mate 2's line is the
+        // opposite of its FLAG's 0x10, which tells of mate 2's reverse complement.
+        const int flag = std::stoi(f[1]);
+        const bool reverse = ((flag & 16) != 0) != ((flag & 0x80) != 0);
+        for (size_t i = 11; i < f.size(); ++i) {
+            bool eqx = true;
+            if (f[i].compare(0, 5, "NM:i:") == 0) {
+                EXPECT_EQ(std::stol(f[i].substr(5)), letter_edits(f[5], f[9], ref.at(f[2]), std::stol(f[3]), eqx))
+                    << line;
+                EXPECT_TRUE(eqx) << line;
+                odd_records += odd;
+            }
+            if (f[i].compare(0, 5, "XA:Z:") != 0) continue;
+            for (const std::string& entry : split(f[i].substr(5), ';')) {
+                if (entry.empty()) continue;
+                const std::vector<std::string> e = split(entry, ',');
+                EXPECT_EQ(e.size(), 4u) << line;
+                if (e.size() != 4) continue;
+                const bool entry_reverse = e[1][0] == '-';
+                std::string seq = f[9];
+                if (entry_reverse != reverse) compleseq(seq);
+                EXPECT_EQ(std::stol(e[3]), letter_edits(e[2], seq, ref.at(e[0]), std::labs(std::stol(e[1])), eqx))
+                    << entry << " of " << line;
+                EXPECT_TRUE(eqx) << entry << " of " << line;
+                odd_entries += odd;
+            }
+        }
+    }
+    return {odd_records, odd_entries};
+}
+
 // Number of records per read name.
 inline std::map<std::string, int> names_of(const std::vector<std::string>& recs) {
     std::map<std::string, int> names;

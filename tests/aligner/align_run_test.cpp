@@ -24,6 +24,7 @@ using test_support::shell_quote;
 using test_support::temp_dir;
 using test_support::write_file;
 
+using align_run_support::expect_edits_of_letters;
 using align_run_support::expect_samtools_accepts;
 using align_run_support::fields;
 using align_run_support::lines_of;
@@ -34,6 +35,7 @@ using align_run_support::records;
 using align_run_support::reference_span;
 using align_run_support::repeat_genome;
 using align_run_support::run_shell;
+using align_run_support::with_odd_letters;
 
 namespace {
 
@@ -113,6 +115,27 @@ TEST_F(AlignRun, SamIsValidInEveryIndexMode) {
         size_t mapped = 0;
         for (const std::string& line : records(all)) mapped += fields(line)[1] != "4";
         EXPECT_GT(mapped, reads * 8 / 10);
+    }
+}
+
+// N, IUPAC codes and '.' are mismatches in NM, XM, MD, the =/X CIGAR and XA
+// entries, also in the first aligned column: samtools calmd finds nothing to change.
+TEST_F(AlignRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
+    const std::string fq = dir->file("odd.fq");
+    write_file(fq, with_odd_letters(read_file(single_fq) + read_file(gap_fq)));
+    const size_t reads = fastq_records(fq);
+    for (const char* cigar : {"", "--cigar14"}) {
+        SCOPED_TRACE(cigar);
+        std::vector<std::string> words = {index[1], "-1", fq, "-n", "3"};
+        if (*cigar) words.push_back(cigar);
+        run_result r = align(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string sam = dir->file("odd.sam");
+        write_file(sam, r.out);
+        expect_samtools_accepts(sam, genome, reads);
+        const auto checked = expect_edits_of_letters(r.out, genome);
+        EXPECT_GT(checked.first, reads / 4);
+        EXPECT_GT(checked.second, 20u);
     }
 }
 

@@ -111,7 +111,8 @@ TEST(PairRecords, TypeLettersAndAlternativesOfBothPlacedMates) {
     EXPECT_EQ(lines[0][19], "XT:A:R");
     EXPECT_EQ(lines[1][19], "XT:A:M");
     // At most max_hits + 1 entries, last on the line; a single candidate has no XA.
-    EXPECT_EQ(lines[0].back(), "XA:Z:chr1,101,100M,0;chr1,-201,50M1D50M,2;chr2,101,100M,0;");
+    // Each NM is that of the entry's CIGAR against the genome, here random text.
+    EXPECT_EQ(lines[0].back(), "XA:Z:chr1,101,100M,68;chr1,-201,50M1D50M,76;chr2,101,100M,83;");
     EXPECT_EQ(lines[1].back().compare(0, 5, "SM:i:"), 0);
 
     for (char type : {'S', 'W', 'N'}) {
@@ -153,16 +154,60 @@ TEST(PairRecords, OneMatePlacedFollowsTheFlagTable) {
         EXPECT_EQ(std::vector<std::string>(placed.begin() + 15, placed.begin() + 20),
                   (std::vector<std::string>{"H0:i:2", "H1:i:1", "XL:i:0", "XR:i:0", "XT:A:R"}));
         EXPECT_EQ(placed[20].compare(0, 5, "MD:Z:"), 0);
-        // XA skips the reported index only.
+        // XA skips the reported index only (the NMs: the mate against random genome text).
         EXPECT_EQ(std::vector<std::string>(placed.begin() + 21, placed.end()),
                   (std::vector<std::string>{"AM:i:0", "SM:i:0", r.m == 0 ? "BC:Z:AC" : "BC:Z:GT",
-                                            "XA:Z:chr1,501,100M,0;chr1,701,100M,0;"}));
+                                            r.m == 0 ? "XA:Z:chr1,501,100M,74;chr1,701,100M,76;"
+                                                     : "XA:Z:chr1,501,100M,86;chr1,701,100M,75;"}));
         const std::vector<std::string>& unplaced = lines[1];
         EXPECT_EQ(unplaced[1], r.unplaced);
         const fast_t& other = f.w->mate_reads[o][s];
         EXPECT_EQ(unplaced, (std::vector<std::string>{"one", r.unplaced, "*", "0", "0", "*", "chr2", "101", "0",
                                                       other.seq, other.qual, "AM:i:0", "SM:i:0",
                                                       o == 0 ? "BC:Z:AC" : "BC:Z:GT"}));
+    }
+}
+
+// Letters other than A, C, G, T are mismatches whatever base they were packed as,
+// in the first column too, for a placed mate of every candidate type, alone or
+// with its mate, and in its XA entries.
+TEST(PairRecords, OddLettersAreMismatchesOfEveryPlacedMate) {
+    for (char type : {'N', 'M', 'S', 'W'}) {
+        for (bool cigar14 : {false, true}) {
+            for (bool alone_placed : {false, true}) {
+                SCOPED_TRACE(std::string(1, type) + (cigar14 ? " --cigar14" : "") + (alone_placed ? " alone" : ""));
+                fixture f;
+                f.p.cigar14 = cigar14;
+                f.p.max_hits = 2;
+                std::string m1 = f.at(100, 100), m2 = f.at(300, 100);  // m2: the SEQ of mate 2 placed forward
+                m1[0] = 'N';
+                m1[10] = '.';
+                m2[0] = 'n';
+                m2[50] = 'R';
+                f.set_pair("odd", m1, fixture::revcomp(m2));
+                const std::string all_equal = cigar14 ? "100=" : "100M";
+                if (!alone_placed) f.list(0) = {fixture::loc(-80, true, 100, all_equal)};
+                f.list(1) = {fixture::loc(-80, true, 300, all_equal), fixture::loc(10, true, 302, cigar14 ? "2S98=" : "2S98M")};
+                f.list(1)[0].type = type;
+                counts(f, 1, 1);
+                write_pair_records(*f.w, f.p, f.ps, alone_placed ? alone(f, 1, 0) : both(f.list(0)[0], f.list(1)[0]));
+                const auto lines = sam_lines(f.w->sam_buffer);
+                ASSERT_EQ(lines.size(), 2u);
+                const std::vector<std::string>& line2 = lines[alone_placed ? 0 : 1];
+                EXPECT_EQ(line2[9], m2);
+                EXPECT_EQ(line2[5], cigar14 ? "1X49=1X49=" : "100M");
+                EXPECT_EQ(std::vector<std::string>(line2.begin() + 11, line2.begin() + 13),
+                          (std::vector<std::string>{"NM:i:2", "XM:i:2"}));
+                EXPECT_EQ(line2[20], "MD:Z:0" + f.at(300, 1) + "49" + f.at(350, 1) + "49");
+                EXPECT_EQ(line2.back(), cigar14 ? "XA:Z:chr1,302,2S48=1X49=,1;" : "XA:Z:chr1,302,2S98M,1;");
+                if (alone_placed) continue;
+                const std::vector<std::string>& line1 = lines[0];
+                EXPECT_EQ(line1[5], cigar14 ? "1X9=1X89=" : "100M");
+                EXPECT_EQ(std::vector<std::string>(line1.begin() + 11, line1.begin() + 13),
+                          (std::vector<std::string>{"NM:i:2", "XM:i:2"}));
+                EXPECT_EQ(line1[20], "MD:Z:0" + f.at(100, 1) + "9" + f.at(110, 1) + "89");
+            }
+        }
     }
 }
 

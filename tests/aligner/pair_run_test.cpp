@@ -13,6 +13,7 @@
 #include "common/string_utils.h"
 #include "support/test_support.h"
 
+using align_run_support::expect_edits_of_letters;
 using align_run_support::expect_samtools_accepts;
 using align_run_support::fields;
 using align_run_support::lines_of;
@@ -20,6 +21,7 @@ using align_run_support::reads_correct;
 using align_run_support::records;
 using align_run_support::repeat_genome;
 using align_run_support::run_shell;
+using align_run_support::with_odd_letters;
 using test_support::read_file;
 using test_support::run_kelvora;
 using test_support::run_result;
@@ -149,6 +151,29 @@ TEST_F(PairRun, SamIsValidAndTheMatesAgree) {
     EXPECT_GE(reads_correct(check.out), 2700) << check.out;
 }
 
+// N, IUPAC codes and '.' are mismatches in NM, XM, MD, the =/X CIGAR and XA
+// entries of both mates: samtools calmd finds nothing to change.
+TEST_F(PairRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
+    std::string fq[2];
+    for (int m = 0; m < 2; ++m) {
+        fq[m] = dir->file("odd_" + std::to_string(m + 1) + ".fq");
+        write_file(fq[m], with_odd_letters(read_file(pairs[m])));
+    }
+    for (const char* cigar : {"", "--cigar14"}) {
+        SCOPED_TRACE(cigar);
+        std::vector<std::string> words = {"-1", fq[0], "-2", fq[1], "-n", "3"};
+        if (*cigar) words.push_back(cigar);
+        run_result r = align(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string sam = dir->file("odd.sam");
+        write_file(sam, r.out);
+        expect_samtools_accepts(sam, genome, 6000);
+        const auto checked = expect_edits_of_letters(r.out, genome);
+        EXPECT_GT(checked.first, 1500u);
+        EXPECT_GT(checked.second, 20u);
+    }
+}
+
 TEST_F(PairRun, OneWorkerIsReproducibleAndSeveralMatchItWithinOneBatch) {
     run_result one = align({"-1", pairs[0], "-2", pairs[1]});
     ASSERT_EQ(one.status, 0) << one.err;
@@ -212,6 +237,7 @@ TEST_F(PairRun, MatesWithoutSeedsAreRescued) {
         std::string m2 = frag.substr(250);
         for (size_t j = 5; j < m2.size(); j += 12) m2[j] = m2[j] == 'A' ? 'C' : 'A';
         compleseq(m2);
+        if (i % 4 == 0) m2[0] = m2[60] = 'N';  // mismatches however they are packed
         fq1 += "@p" + std::to_string(i) + "\n" + frag.substr(0, 100) + qual;
         fq2 += "@p" + std::to_string(i) + "\n" + m2 + qual;
         starts.push_back(f);
@@ -221,22 +247,28 @@ TEST_F(PairRun, MatesWithoutSeedsAreRescued) {
     write_file(here.file("r2.fq"), fq2);
     for (bool no_sw : {false, true}) {
         std::vector<std::string> words = {"-1", here.file("r1.fq"), "-2", here.file("r2.fq")};
-        if (no_sw) words.push_back("-s");
+        if (no_sw) words.insert(words.end(), {"-s", "--cigar14"});
         run_result r = align(words);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> recs = records(r.out);
         ASSERT_EQ(recs.size(), 400u);
-        int rescued = 0;
+        int rescued = 0, rescued_with_n = 0;
         for (size_t i = 0; i < recs.size(); i += 2) {
             const std::vector<std::string> a = fields(recs[i]), b = fields(recs[i + 1]);
             // In a repeat the draw may report the other copy.
             if (tag_of(b, "XT:A:") != (no_sw ? "W" : "S") || tag_of(b, "H0:i:") != "1") continue;
             EXPECT_EQ(a[1] + "/" + b[1], "99/147");
             EXPECT_EQ(std::stol(b[3]), starts[i / 2] + 250) << recs[i + 1];
+            if (i % 8 == 0) {
+                ++rescued_with_n;
+                continue;
+            }
             EXPECT_EQ(tag_of(b, "XM:i:"), "8");
             ++rescued;
         }
-        EXPECT_GT(rescued, 170) << (no_sw ? "-s" : "");
+        EXPECT_GT(rescued, 125) << (no_sw ? "-s" : "");
+        EXPECT_GT(rescued_with_n, 40) << (no_sw ? "-s" : "");
+        EXPECT_GT(expect_edits_of_letters(r.out, genome).first, 40u);
         write_file(here.file("rescued.sam"), r.out);
         expect_samtools_accepts(here.file("rescued.sam"), genome, 400);
     }

@@ -45,6 +45,26 @@ TEST(SamRecords, MappedLineOnEitherStrand) {
               "\tH0:i:1\tH1:i:0\tXL:i:5\tXR:i:7\tXD:i:3\tXT:A:U\tMD:Z:4^A6\n");
 }
 
+// Letters other than A, C, G, T are mismatches whatever base they were packed as,
+// in the first column too: in NM, XM, MD, the =/X CIGAR and each XA entry, whose
+// NM is judged on the SEQ of its own strand.
+TEST(SamRecords, OddLettersAreMismatches) {
+    for (bool cigar14 : {false, true}) {
+        fixture f;
+        f.p.cigar14 = cigar14;
+        f.set_read("r1", "NTACCGAT.A", "ABCDEFGHIJ");  // genome TTACAGATTA at concatenation 43
+        f.add_best(fixture::loc(15, true, 43, cigar14 ? "10=" : "10M", 0));
+        f.add_second(fixture::loc(30, false, 5, "10M", 2));  // reverse SEQ T.ATCGGTAN against TGCAAGGCTT
+        f.add_second(fixture::loc(30, true, 44, cigar14 ? "1S9=" : "1S9M", 0));
+        write_single_record(*f.w, f.p, mapped(&f.w->mate_store[0].best[0], 0, 1, 1, 3, 12));
+        const std::string cigar = cigar14 ? "1X3=1X3=1X1=" : "10M";
+        EXPECT_EQ(f.w->sam_buffer, "r1\t0\tchr2\t3\t3\t" + cigar +
+                                       "\t*\t0\t0\tNTACCGAT.A\tABCDEFGHIJ\tNM:i:3\tXM:i:3\tXO:i:0\tXG:i:0\tH0:i:1"
+                                       "\tH1:i:1\tXL:i:12\tXR:i:0\tXD:i:0\tXT:A:U\tMD:Z:0T3A3T1\tXA:Z:chr1,-5,10M,7;chr2,4," +
+                                       (cigar14 ? "1S3=1X3=1X1=" : "1S9M") + ",2;\n");
+    }
+}
+
 TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     // Two best alignments, -n 1: no XA; MAPQ 0 and XT R.
     fixture f;
@@ -56,7 +76,8 @@ TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     EXPECT_NE(f.w->sam_buffer.find("\tchr1\t3\t0\t10M\t"), std::string::npos);
     EXPECT_NE(f.w->sam_buffer.find("\tXT:A:R\t"), std::string::npos);
 
-    // One best and three second-class alignments, -n 2: all three (max_hits + 1) after MD.
+    // One best and three second-class alignments, -n 2: all three (max_hits + 1) after MD,
+    // each NM that of the entry's CIGAR against the genome.
     fixture g;
     g.p.max_hits = 2;
     g.add_best(fixture::loc(15, true, 43, "10M", 1));
@@ -65,7 +86,7 @@ TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     g.add_second(fixture::loc(30, true, 71, "10M", 1));
     g.add_second(fixture::loc(30, true, 61, "10M", 1));
     write_single_record(*g.w, g.p, mapped(&g.w->mate_store[0].best[0], 0, 1, 4, 3, 12));
-    EXPECT_NE(g.w->sam_buffer.find("\tMD:Z:4A5\tXA:Z:chr1,-5,10M,2;chr2,1,4M1I5M,1;chr2,31,10M,1;\n"),
+    EXPECT_NE(g.w->sam_buffer.find("\tMD:Z:4A5\tXA:Z:chr1,-5,10M,7;chr2,1,4M1I5M,9;chr2,31,10M,9;\n"),
               std::string::npos)
         << g.w->sam_buffer;
 
@@ -75,7 +96,7 @@ TEST(SamRecords, AlternativeHitsFollowMaxHits) {
     for (uint32_t pos : {1, 11, 21, 41, 51}) h.add_best(fixture::loc(15, true, pos, "10M", 1));
     h.add_second(fixture::loc(30, true, 61, "10M", 2));
     write_single_record(*h.w, h.p, mapped(&h.w->mate_store[0].best[2], 2, 5, 1, 0, 0));
-    EXPECT_NE(h.w->sam_buffer.find("\tXA:Z:chr1,1,10M,1;chr1,11,10M,1;chr2,1,10M,1;\n"), std::string::npos)
+    EXPECT_NE(h.w->sam_buffer.find("\tXA:Z:chr1,1,10M,9;chr1,11,10M,10;chr2,1,10M,9;\n"), std::string::npos)
         << h.w->sam_buffer;
 }
 
@@ -94,7 +115,7 @@ TEST(SamRecords, TailOfOptionalTagsComesBeforeXA) {
     f.add_second(fixture::loc(30, false, 5, "10M", 2));
     write_single_record(*f.w, f.p, mapped(&f.w->mate_store[0].best[0], 0, 1, 1, 3, 12));
     const std::string tail = "\tBC:Z:GGCA\tRG:Z:grp\tPU:Z:unit\tLB:Z:lib\tPG:Z:kelvora";
-    EXPECT_NE(f.w->sam_buffer.find("\tMD:Z:4A5" + tail + "\tXA:Z:chr1,-5,10M,2;\n"), std::string::npos)
+    EXPECT_NE(f.w->sam_buffer.find("\tMD:Z:4A5" + tail + "\tXA:Z:chr1,-5,10M,7;\n"), std::string::npos)
         << f.w->sam_buffer;
 
     // The unmapped line carries the tail and no other tag.

@@ -269,14 +269,13 @@ inline long tag_value(const std::vector<std::string>& f, const char* tag, bool& 
     return 0;
 }
 
-// A placed read of plain letters against the genome the run holds: NM counts
-// the mismatches and gap bases of the CIGAR, '=' and 'X' say what they mean,
-// and MD spells the genome's letters at mismatches and deletions.
+// A placed read against the genome the run holds: NM counts the mismatches
+// (every letter other than A, C, G, T among them) and gap bases of the CIGAR,
+// '=' and 'X' say what they mean, and MD spells the genome's letters at
+// mismatches and deletions.
 inline void check_against_genome(const ferro_params_t& p, const std::vector<std::string>& f, const seq_entry_t& in,
                                  const std::string& line) {
     const std::string& seq = f[9];
-    for (char c : seq)
-        if (std::string("ACGTacgt").find(c) == std::string::npos) return;
     auto ref_letter = [&p](uint64_t i) { return "ACGT"[p.genome.base(i)]; };
     uint64_t ref = static_cast<uint64_t>(in.start - 1 + std::strtol(f[3].c_str(), nullptr, 10) - 1);
     size_t q = 0;

@@ -76,30 +76,57 @@ TEST(CigarMd, LocalPathToClippedCigar) {
     }
 }
 
-TEST(CigarMd, MdText) {
+// Each aligned column judged on the read letter as written: the MD, the mismatch
+// count and the CIGAR with its = and X runs re-drawn.
+TEST(CigarMd, JudgedColumns) {
     const std::string genome = "TTTGCATACGTAC";  // aligned bases start at genome position 4
     struct {
         const char* cigar;
         const char* read;
         const char* md;
+        int mm;
+        const char* judged_cigar;
     } cases[] = {
-        {"10M", "GCATACGTAC", "10"},
-        {"10M", "ACATACGTAC", "0G9"},
-        {"10M", "GCATACGTAA", "9C0"},
-        {"3M2D5M", "GCACGTAC", "3^TA5"},
-        {"3M2D1M", "GCAT", "3^TA0C0"},
-        {"5M2I5M", "GCATATTCGTAC", "10"},
-        {"5=2I5=", "GCATATTCGTAC", "10"},
-        {"2X", "AA", "0G0C0"},
-        {"4S6M", "TTTTGCATAC", "6"},
-        {"2S3M1I2M3S", "AAGCAGTAGGG", "5"},
+        {"10M", "GCATACGTAC", "10", 0, "10M"},
+        {"10M", "gcatacgtac", "10", 0, "10M"},  // lower case matches
+        {"10M", "ACATACGTAC", "0G9", 1, "10M"},  // the first column counts
+        {"10M", "GCATACGTAA", "9C0", 1, "10M"},
+        {"10M", "NCATACGTAC", "0G9", 1, "10M"},
+        {"10M", "GCATnCGTAC", "4A5", 1, "10M"},
+        {"10M", "GCRTAC.TAN", "2A3G2C0", 3, "10M"},
+        {"3M2D5M", "GCACGTAC", "3^TA5", 0, "3M2D5M"},
+        {"3M2D1M", "GCAT", "3^TA0C0", 1, "3M2D1M"},
+        {"5M2I5M", "GCATATTCGTAC", "10", 0, "5M2I5M"},
+        {"5M2I5M", "GCATANNNGTAC", "5C4", 1, "5M2I5M"},  // the inserted N are no mismatch
+        {"5=2I5=", "GCATATTCGTAC", "10", 0, "5=2I5="},
+        {"5=2I5=", "NCATATTCGTAN", "0G8C0", 2, "1X4=2I4=1X"},
+        {"2=1X2=", "GCNTA", "2A2", 1, "2=1X2="},
+        {"1X4=", "GCATA", "5", 0, "5="},  // an X that the letters contradict
+        {"2X", "AA", "0G0C0", 2, "2X"},
+        {"4S6M", "TTTTGCATAC", "6", 0, "4S6M"},
+        {"4S6M", "NNNNGCATAC", "6", 0, "4S6M"},  // clipped letters are not judged
+        {"2S3M1I2M3S", "AAGCAGTAGGG", "5", 0, "2S3M1I2M3S"},
+        {"2S2=1X1I2=3S", "AAGCNGTAGGG", "2A2", 1, "2S2=1X1I2=3S"},
     };
-    kernel_fixture::packer p;
-    bit_DNA_t g = p.pack(genome);
-    for (const auto& c : cases) EXPECT_EQ(generate_MD(c.cigar, p.pack(c.read), g, 4, NUMS), c.md) << c.cigar;
+    kernel_fixture::packer packer;
+    const bit_DNA_t g = packer.pack(genome);
+    column_tags_t cols;
+    for (const auto& c : cases) {
+        judge_columns(c.cigar, c.read, g, 4, NUMS, true, cols);
+        EXPECT_EQ(cols.md, c.md) << c.cigar << " " << c.read;
+        EXPECT_EQ(cols.mm, c.mm) << c.cigar << " " << c.read;
+        EXPECT_EQ(cols.cigar, c.judged_cigar) << c.cigar << " " << c.read;
+        // Without MD the count and the CIGAR are the same and MD stays empty.
+        judge_columns(c.cigar, c.read, g, 4, NUMS, false, cols);
+        EXPECT_EQ(cols.mm, c.mm) << c.cigar << " " << c.read;
+        EXPECT_EQ(cols.cigar, c.judged_cigar) << c.cigar << " " << c.read;
+        EXPECT_EQ(cols.md, "");
+    }
     // Counts at or above the size of the table are still written in full.
     const auto small = make_num_strings(5);
-    EXPECT_EQ(generate_MD("10M", p.pack("GCATACGTAA"), g, 4, small), "9C0");
+    judge_columns("10=", "GCATACGTAA", g, 4, small, true, cols);
+    EXPECT_EQ(cols.md, "9C0");
+    EXPECT_EQ(cols.cigar, "9=1X");
     unsigned pos = 1;
     mm_gap_t gaps;
     EXPECT_EQ(path2cigar(path_of(std::string(12, 'M')), pos, gaps, small, false), "12M");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aligner/align_options.h"
+#include "aligner/batch_reader.h"
 #include "aligner/index_loader.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_loop.h"
@@ -63,6 +64,8 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create)
         threads.push_back(thread);
     }
     for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    // The workers are done with the batches read ahead for them.
+    if (p.batches != nullptr) stop_batch_reader(*p.batches, p);
     std::cerr << "Total alignment time: " << timer.elapsed_time() << "\n";
     std::cerr << "Number of NW and SW   " << p.nw_sw_count << "\n";
 
@@ -117,5 +120,8 @@ int align(command_args args) {
         }
     }
     if (int status = load_index(p, index, words)) return status;
+    // The next batches are decompressed and parsed while the workers align.
+    batch_reader_t batches;
+    start_batch_reader(batches, p);
     return run_workers(p, align_thread, pthread_create);
 }

@@ -50,6 +50,8 @@ struct seq_entry_t {
 
 // The run-parameter record of `align`: set up by the main thread, read-only
 // while the workers run, except nw_sw_count under count_mutex.
+struct batch_reader_t;
+
 struct ferro_params_t {
     int max_occ = 10000;
     int kmer_budget = 250;
@@ -116,6 +118,9 @@ struct ferro_params_t {
     std::mutex input_mutex;
     std::mutex output_mutex;
     std::mutex count_mutex;
+    // Where the workers take their batches when reading runs on a thread of
+    // its own (the driver's); null: each worker reads under input_mutex.
+    batch_reader_t* batches = nullptr;
 
     // Set by the workers under the mutex that guards what they report: a read
     // file ended in an error (damaged gzip, malformed record), or an output write failed.

@@ -1,9 +1,5 @@
 #include "common/read_file.h"
 
-#include <unistd.h>
-
-#include <cstring>
-
 fast::fast(const std::string& file, bool trim) : trim_name(trim) { open(file); }
 
 fast::~fast() { close(); }
@@ -14,17 +10,8 @@ void fast::open(const std::string& file) {
     status = -1;
     c_file = std::fopen(file.c_str(), "r");
     if (c_file == nullptr) return;
-    // zlib gets its own descriptor so that closing it and the C file are independent.
-    int fd = ::dup(fileno(c_file));
-    gz_file = fd < 0 ? nullptr : gzdopen(fd, "r");
-    if (gz_file == nullptr) {
-        if (fd >= 0) ::close(fd);
-        std::fclose(c_file);
-        c_file = nullptr;
-        return;
-    }
-    gzbuffer(gz_file, __kstream_t::BLOCK_SIZE / 2);
-    parser = kseq_init(gz_file);
+    open_decoded_input(input, fileno(c_file));
+    parser = kseq_init(&input);
     is_open = true;
     status = 0;
 }
@@ -70,8 +57,7 @@ void fast::close() {
     if (!is_open) return;
     kseq_destroy(parser);
     parser = nullptr;
-    gzclose(gz_file);
-    gz_file = nullptr;
+    close_decoded_input(input);
     std::fclose(c_file);
     c_file = nullptr;
     is_open = false;

@@ -1,10 +1,9 @@
 #pragma once
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "common/decoded_input.h"
 #include "common/record_parser.h"
 
 // One FASTA or FASTQ record. FASTA records carry the quality "*".
@@ -25,8 +24,8 @@ struct fast_t {
 class fast {
 public:
     std::string filename;
-    gzFile gz_file = nullptr;
     FILE* c_file = nullptr;
+    decoded_input_t input;  // the decompressing reader over c_file's descriptor
     kseq_t* parser = nullptr;
     int32_t status = 0;
     bool is_open = false;

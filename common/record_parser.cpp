@@ -96,17 +96,19 @@ void terminate(__kstring_t& s) {
 
 // Refills the block; false at the end of input (or after a read error).
 bool fill(__kstream_t* ks) {
-    if (ks->at_end) return false;
-    int n = gzread(ks->file, ks->block, __kstream_t::BLOCK_SIZE);
-    ks->next = 0;
-    ks->count = n > 0 ? n : 0;
-    if (n < __kstream_t::BLOCK_SIZE) {
-        ks->at_end = 1;
-        int errnum = Z_OK;
-        gzerror(ks->file, &errnum);
-        if (n < 0 || (errnum != Z_OK && errnum != Z_STREAM_END)) ks->read_error = true;
+    if (ks->at_end) {
+        ks->past_end = true;
+        return false;
     }
-    return ks->count > 0;
+    size_t n = read_decoded(*ks->input, ks->block, __kstream_t::BLOCK_SIZE);
+    ks->next = 0;
+    ks->count = static_cast<int32_t>(n);
+    if (n < static_cast<size_t>(__kstream_t::BLOCK_SIZE)) {
+        ks->at_end = 1;
+        ks->read_error = ks->input->failed;
+    }
+    if (n == 0) ks->past_end = true;
+    return n > 0;
 }
 
 inline bool has_bytes(__kstream_t* ks) { return ks->next < ks->count || fill(ks); }
@@ -144,15 +146,19 @@ int64_t ks_getuntil(__kstream_t* ks, __kstring_t& out, bool* newline) {
     return out.length;
 }
 
-int finish(kseq_t* seq, int result) { return seq->stream->read_error ? KSEQ_READ_ERROR : result; }
+// Damage in the input cuts short the record that needed a byte beyond the
+// last decoded one; a record complete before it is returned as it is.
+int finish(kseq_t* seq, int result) {
+    return seq->stream->read_error && seq->stream->past_end ? KSEQ_READ_ERROR : result;
+}
 
 }  // namespace
 
-kseq_t* kseq_init(gzFile file) {
+kseq_t* kseq_init(decoded_input_t* input) {
     kseq_t* seq = new kseq_t();
     seq->stream = new __kstream_t();
     seq->stream->block = new unsigned char[__kstream_t::BLOCK_SIZE];
-    seq->stream->file = file;
+    seq->stream->input = input;
     return seq;
 }
 

@@ -63,10 +63,11 @@ tsan_align() {
 }
 "$tsan_bin" index examples/lambda.fa 14 "$tsan_dir/lambda.idx" 2>/dev/null
 # 12,000 reads, and 7,000 pairs: several batches, so workers meet at the input,
-# count and output mutexes.
+# count and output mutexes. The pairs have one template length, so that they
+# do not change with the clock that seeds pair_reads' length draws.
 "$tsan_bin" single_reads examples/lambda.fa 100 12000 2 5 >"$tsan_dir/reads.fq" 2>/dev/null
 tsan_align 12000 0 -1 "$tsan_dir/reads.fq"
-"$tsan_bin" pair_reads examples/lambda.fa 100 100 7000 2 300 30 5 "$tsan_dir/pairs" >/dev/null 2>&1
+"$tsan_bin" pair_reads examples/lambda.fa 100 100 7000 2 300 0 5 "$tsan_dir/pairs" >/dev/null 2>&1
 tsan_align 14000 0 -1 "$tsan_dir/pairs_1.fq" -2 "$tsan_dir/pairs_2.fq"
 # File 2 ends in the second batch: every worker stops at the one reported error.
 head -24000 "$tsan_dir/pairs_2.fq" >"$tsan_dir/short_2.fq"

@@ -51,7 +51,9 @@ awk -v seed=14 'BEGIN {
 } >genome.fa
 "$bin" index genome.fa 20 genome.idx >/dev/null 2>&1 || fail "index failed"
 "$bin" single_reads genome.fa 100 "$singles" 2 5 >single.fq 2>/dev/null || fail "single_reads failed"
-"$bin" pair_reads genome.fa 100 100 "$pairs" 2 300 30 5 pairs >/dev/null 2>&1 || fail "pair_reads failed"
+# Template length deviation 0, so that every run sees the same pairs (pair_reads
+# draws the lengths from the clock-seeded C generator otherwise).
+"$bin" pair_reads genome.fa 100 100 "$pairs" 2 300 0 5 pairs >/dev/null 2>&1 || fail "pair_reads failed"
 : >empty.fq
 
 # run NAME THREADS ALIGN-WORDS...: aligns into NAME.sam; sets peak_kib.

@@ -6,11 +6,11 @@
 //
 // Covered elsewhere and not repeated here: each refused option value and its
 // message (align_options_test.cpp), each damaged field of an index file and
-// every cut of its content (index_loader_test.cpp), a damaged single-end gzip
-// file on one and three workers and standard output or a hybrid file that
-// cannot take the workers' writes (align_run_test.cpp), paired files of
-// different lengths both ways and a malformed record in file 2
-// (pair_run_test.cpp).
+// every cut of its content (index_loader_test.cpp), each kind of damage to a
+// single-end gzip file on one and three workers and standard output or a
+// hybrid file that cannot take the workers' writes (align_run_test.cpp), paired
+// files of different lengths both ways, each kind of damage to a gzip file 1
+// or 2 and a malformed record in file 2 (pair_run_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -115,7 +115,8 @@ protected:
         r = run_kelvora({"gap_reads", path("genome.fa"), "100", "500", "1", "1", "3"});
         ASSERT_EQ(r.status, 0);
         add("gaps.fq", r.out);
-        r = run_kelvora({"pair_reads", path("genome.fa"), "100", "100", "3000", "2", "300", "30", "5", path("pairs")});
+        // Deviation 0: the same pairs in every run, not template lengths from the clock-seeded C generator.
+        r = run_kelvora({"pair_reads", path("genome.fa"), "100", "100", "3000", "2", "300", "0", "5", path("pairs")});
         ASSERT_EQ(r.status, 0) << r.err;
         files["pairs_1.fq"] = path("pairs_1.fq");
         files["pairs_2.fq"] = path("pairs_2.fq");

@@ -218,6 +218,19 @@ inline std::map<std::string, int> names_of(const std::vector<std::string>& recs)
     return names;
 }
 
+// The names of the first n records of FASTQ text as align writes them (cut at
+// a blank, tab or '/'), each counted `times` times.
+inline std::map<std::string, int> first_names(const std::string& fq, size_t n, int times) {
+    std::map<std::string, int> names;
+    size_t at = 0;
+    for (size_t i = 0; i < n && at < fq.size(); ++i) {
+        const size_t end = fq.find_first_of(" \t/\n", at + 1);
+        names[fq.substr(at + 1, end - at - 1)] += times;
+        for (int line = 0; line < 4 && at != std::string::npos; ++line) at = fq.find('\n', at) + 1;
+    }
+    return names;
+}
+
 // The count on the line "Total reads correct:" of a checker's statistics, -1 when missing.
 inline int reads_correct(const std::string& statistics) {
     const std::string key = "Total reads correct:  ";

@@ -246,23 +246,21 @@ TEST(AlignRunBoundaries, ReadsStraddlingTwoSequencesStayInside) {
 
 TEST_F(AlignRun, DamagedGzipGivesTheRecordsBeforeTheDamageAndAnError) {
     temp_dir here;
-    test_support::write_gzip(here.file("full.fq.gz"), read_file(many_fq));
-    const std::string gz = read_file(here.file("full.fq.gz"));
-    const std::string cut = here.file("cut.fq.gz");
-    write_file(cut, gz.substr(0, gz.size() / 2));
-    for (const char* threads : {"1", "3"}) {
-        run_result r = align({index[1], "-1", cut, "-p", threads});
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find("ERROR: cannot read input file: " + cut + "\n"), std::string::npos) << r.err;
-        std::vector<std::string> recs = records(r.out);
-        ASSERT_GT(recs.size(), 0u);
-        ASSERT_LT(recs.size(), 12000u);
-        // Exactly the reads 1 to n, each once.
-        std::set<long> seen;
-        for (const std::string& rec : recs) seen.insert(std::atol(rec.c_str()));
-        EXPECT_EQ(seen.size(), recs.size());
-        EXPECT_EQ(*seen.begin(), 1);
-        EXPECT_EQ(*seen.rbegin(), static_cast<long>(recs.size()));
+    const std::string text = read_file(many_fq);
+    const std::string damaged = here.file("damaged.fq.gz");
+    const std::vector<test_support::damaged_file> files = test_support::damaged_gzips(text);
+    for (size_t k = 0; k < files.size(); ++k) {
+        // Each kind of damage on one worker, and on three: every batch taken before the damage is written.
+        const char* threads = k % 2 == 0 ? "1" : "3";
+        SCOPED_TRACE(files[k].what + std::string(", -p ") + threads);
+        write_file(damaged, files[k].bytes);
+        const size_t complete = test_support::zcat_complete_records(damaged);
+        run_result r = align({index[1], "-1", damaged, "-p", threads});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("ERROR: cannot read input file: " + damaged + "\n"), std::string::npos) << r.err;
+        const std::vector<std::string> recs = records(r.out);
+        EXPECT_EQ(recs.size(), complete);
+        EXPECT_TRUE(names_of(recs) == align_run_support::first_names(text, complete, 1)) << "not the first reads";
     }
 }
 

@@ -17,6 +17,7 @@ using align_run_support::expect_edits_of_letters;
 using align_run_support::expect_samtools_accepts;
 using align_run_support::fields;
 using align_run_support::lines_of;
+using align_run_support::names_of;
 using align_run_support::reads_correct;
 using align_run_support::records;
 using align_run_support::repeat_genome;
@@ -65,8 +66,10 @@ protected:
         write_file(genome, repeat_genome({60000, 30000, 15000}, 7));
         const std::string mut = dir->file("mutated");
         ASSERT_EQ(run_kelvora({"random_genome", genome, "0.1", "0.01", "1", mut}).status, 0);
+        // A template length deviation of 0: otherwise pair_reads draws the lengths from the clock-seeded C
+        // generator, and the counts below would see other pairs in every run.
         for (const auto& [prefix, count] : {std::pair<std::string, std::string>{"pairs", "3000"}, {"many", "11000"}}) {
-            run_result r = run_kelvora({"pair_reads", mut + ".fa", "100", "100", count, "2", "350", "35", "5",
+            run_result r = run_kelvora({"pair_reads", mut + ".fa", "100", "100", count, "2", "350", "0", "5",
                                         dir->file(prefix)});
             ASSERT_EQ(r.status, 0) << r.err;
         }
@@ -218,6 +221,29 @@ TEST_F(PairRun, AMalformedRecordInFileTwoIsADamagedFile) {
     EXPECT_NE(r.err.find(here.file("b.fq")), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(UNEQUAL), std::string::npos) << r.err;
     EXPECT_EQ(records(r.out).size(), 198u);
+}
+
+TEST_F(PairRun, ADamagedGzipFileGivesEveryPairBeforeTheDamage) {
+    temp_dir here;
+    const std::string damaged = here.file("damaged.fq.gz");
+    for (int m = 0; m < 2; ++m) {
+        const std::string text = read_file(pairs[m]);
+        const std::vector<test_support::damaged_file> files = test_support::damaged_gzips(text);
+        for (size_t k = 0; k < files.size(); ++k) {
+            const char* threads = k % 2 == 0 ? "1" : "3";
+            SCOPED_TRACE(files[k].what + std::string(" in file ") + std::to_string(m + 1) + ", -p " + threads);
+            write_file(damaged, files[k].bytes);
+            const size_t complete = test_support::zcat_complete_records(damaged);
+            run_result r = m == 0 ? align({"-1", damaged, "-2", pairs[1], "-p", threads})
+                                  : align({"-1", pairs[0], "-2", damaged, "-p", threads});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("ERROR: cannot read input file: " + damaged + "\n"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(UNEQUAL), std::string::npos) << r.err;
+            const std::vector<std::string> recs = records(r.out);
+            EXPECT_EQ(recs.size(), 2 * complete);
+            EXPECT_TRUE(names_of(recs) == align_run_support::first_names(text, complete, 2)) << "not the first pairs";
+        }
+    }
 }
 
 TEST_F(PairRun, MatesWithoutSeedsAreRescued) {

@@ -1,6 +1,9 @@
 #include "common/read_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "common/mt_random.h"
 #include "support/test_support.h"
@@ -110,17 +113,77 @@ TEST(ReadFile, GzipGivesTheSameRecords) {
     EXPECT_EQ(plain.first[17].name, "read17");
 }
 
-TEST(ReadFile, TruncatedGzipEndsWithReadError) {
+TEST(ReadFile, DamagedGzipGivesEveryRecordBeforeTheDamage) {
+    MT_random rng;
     std::string content;
-    for (int i = 0; i < 20000; ++i) content += "@r" + std::to_string(i) + "\nACGTTGCA\n+\nIIIIIIII\n";
+    for (int i = 0; i < 3000; ++i) {
+        const size_t len = 80 + rng.uniform_index(60);
+        std::string qual;
+        for (size_t j = 0; j < len; ++j) qual += static_cast<char>(35 + rng.uniform_index(40));
+        content += "@r" + std::to_string(i) + " x\n" + rand_mer(len, rng) + "\n+\n" + qual + "\n";
+    }
     temp_dir dir;
-    write_gzip(dir.file("full.gz"), content);
-    std::string gz = test_support::read_file(dir.file("full.gz"));
-    for (size_t cut : {gz.size() / 2, gz.size() - 4, static_cast<size_t>(15)}) {
-        write_file(dir.file("cut.gz"), gz.substr(0, cut));
+    write_file(dir.file("whole.fq"), content);
+    const std::vector<record> whole = read_all(dir.file("whole.fq")).first;
+    ASSERT_EQ(whole.size(), 3000u);
+    for (const test_support::damaged_file& d : test_support::damaged_gzips(content)) {
+        write_file(dir.file("damaged.gz"), d.bytes);
+        const size_t complete = test_support::zcat_complete_records(dir.file("damaged.gz"));
+        auto got = read_all(dir.file("damaged.gz"));
+        EXPECT_EQ(got.second, KSEQ_READ_ERROR) << d.what;
+        ASSERT_EQ(got.first.size(), complete) << d.what;
+        EXPECT_TRUE(std::equal(got.first.begin(), got.first.end(), whole.begin())) << d.what;
+    }
+}
+
+namespace {
+
+// A gzip file whose first `cut` bytes of text inflate exactly, with nothing
+// of the rest: a sync point after them, the file cut there.
+std::string gzip_cut_at(const std::string& text, size_t cut) {
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&s, text.size()) + 64, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    s.avail_in = static_cast<uInt>(cut);
+    s.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&s, Z_SYNC_FLUSH), Z_OK);
+    out.resize(out.size() - s.avail_out);
+    deflateEnd(&s);
+    return out;
+}
+
+}  // namespace
+
+TEST(ReadFile, TheRecordThatTheDamageCutsIsNotReturned) {
+    const std::string one = "@a\nACGT\n+\nIIII\n";
+    const std::string text = one + "@b desc\nACGTAC\n+\nIIIIII\n>c\nAC\nGT\n>d\nTT\n";
+    const size_t b = one.size(), c = text.find(">c"), d = text.find(">d");
+    struct Case {
+        const char* what;
+        size_t cut;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"nothing decoded", 0, {}},
+        {"damage right after a record's line end", b, {"a"}},
+        {"inside the next header", b + 3, {"a"}},
+        {"inside the sequence", b + 10, {"a"}},
+        {"after the '+' line", b + 17, {"a"}},
+        {"inside the quality", b + 20, {"a"}},
+        {"before the quality's line end", c - 1, {"a"}},
+        {"a fasta record may go on in its next line", d - 3, {"a", "b"}},
+        {"a fasta record ended by the next marker", d + 1, {"a", "b", "c"}},
+    };
+    temp_dir dir;
+    for (const Case& k : cases) {
+        write_file(dir.file("cut.gz"), gzip_cut_at(text, k.cut));
         auto got = read_all(dir.file("cut.gz"));
-        EXPECT_EQ(got.second, KSEQ_READ_ERROR) << cut;
-        EXPECT_LT(got.first.size(), 20000u);
+        std::vector<std::string> names;
+        for (const record& r : got.first) names.push_back(r.name);
+        EXPECT_EQ(names, k.names) << k.what;
+        EXPECT_EQ(got.second, KSEQ_READ_ERROR) << k.what;
     }
 }
 

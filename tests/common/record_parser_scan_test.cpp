@@ -1,8 +1,9 @@
 // The parser copies runs of letters and quality bytes in blocks; a plain
 // byte-at-a-time transcription of the record rules must give the same records
 // on random inputs full of the bytes at the edges of each class.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -79,8 +80,10 @@ std::vector<parsed> reference_records(const std::string& in) {
 
 std::vector<parsed> parser_records(const std::string& path) {
     std::vector<parsed> out;
-    gzFile f = gzopen(path.c_str(), "r");
-    kseq_t* seq = kseq_init(f);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    decoded_input_t input;
+    open_decoded_input(input, fd);
+    kseq_t* seq = kseq_init(&input);
     for (;;) {
         int status = kseq_read(seq);
         parsed r{status, std::string(seq->name.text ? seq->name.text : "", seq->name.length),
@@ -92,7 +95,8 @@ std::vector<parsed> parser_records(const std::string& path) {
         if (status < 0) break;
     }
     kseq_destroy(seq);
-    gzclose(f);
+    close_decoded_input(input);
+    ::close(fd);
     return out;
 }
 

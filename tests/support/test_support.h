@@ -69,6 +69,54 @@ inline std::string shell_quote(const std::string& word) {
     return q + "'";
 }
 
+
+inline std::string gzip_text(const std::string& content) {
+    char templ[] = "/tmp/kelvora-gz-XXXXXX";
+    const int fd = mkstemp(templ);
+    if (fd >= 0) close(fd);
+    write_gzip(templ, content);
+    std::string gz = read_file(templ);
+    std::remove(templ);
+    return gz;
+}
+
+struct damaged_file {
+    std::string what;
+    std::string bytes;
+};
+
+// Damaged gzip copies of FASTQ text: cut inside the header, inside the deflate
+// data and inside the 8-byte trailer (the CRC-32 and the length, little-endian),
+// a flipped check sum or length; and, for the text in two members, the second
+// member cut or flipped.
+inline std::vector<damaged_file> damaged_gzips(const std::string& fastq) {
+    const std::string gz = gzip_text(fastq);
+    const size_t n = gz.size();
+    auto flipped = [](std::string bytes, size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    // The two members split the text at the start of its middle record.
+    size_t lines = 0, half = 0;
+    for (char c : fastq) lines += c == '\n';
+    for (size_t seen = 0; half < fastq.size() && seen < lines / 8 * 4; ++half) seen += fastq[half] == '\n';
+    const std::string first = gzip_text(fastq.substr(0, half));
+    const std::string second = gzip_text(fastq.substr(half));
+    return {
+        {"cut inside the header", gz.substr(0, 5)},
+        {"cut at a quarter of the deflate data", gz.substr(0, n / 4)},
+        {"cut at the middle", gz.substr(0, n / 2)},
+        {"last deflate byte missing", gz.substr(0, n - 9)},
+        {"trailer missing", gz.substr(0, n - 8)},
+        {"cut inside the trailer", gz.substr(0, n - 4)},
+        {"last byte missing", gz.substr(0, n - 1)},
+        {"check sum flipped", flipped(gz, n - 8)},
+        {"length flipped", flipped(gz, n - 1)},
+        {"second member cut", first + second.substr(0, second.size() / 2)},
+        {"second member's check sum flipped", first + flipped(second, second.size() - 6)},
+    };
+}
+
 struct run_result {
     int status = -1;
     std::string out;
@@ -108,6 +156,17 @@ inline run_result run_redirected(const std::vector<std::string>& words, const st
 // Standard output going to `stdout_path` (say /dev/full).
 inline run_result run_to(const std::vector<std::string>& words, const std::string& stdout_path) {
     return run_redirected(words, ">", stdout_path);
+}
+
+// The number of complete four-line FASTQ records that `zcat` writes from a
+// file, which for damaged input are those before its error.
+inline size_t zcat_complete_records(const std::string& path) {
+    temp_dir dir;
+    std::system(("zcat " + shell_quote(path) + " >" + shell_quote(dir.file("out")) + " 2>/dev/null").c_str());
+    const std::string out = read_file(dir.file("out"));
+    size_t lines = 0;
+    for (char c : out) lines += c == '\n';
+    return lines / 4;
 }
 
 // The banner that precedes everything the program writes to standard error.

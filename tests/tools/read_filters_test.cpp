@@ -227,6 +227,30 @@ TEST(ReadFilters, BadInputIsAnErrorNotTheEndOfInput) {
     EXPECT_EQ(read_file(dir.file("m.fq")), good);
 }
 
+TEST(ReadFilters, ADamagedGzipFileKeepsEveryRecordBeforeTheDamage) {
+    std::string text;
+    std::vector<size_t> ends;  // where each record ends in the text
+    for (int i = 0; i < 4000; ++i) {
+        const int len = 60 + i % 37;
+        text += fq("r" + std::to_string(i), std::string(static_cast<size_t>(len), "ACGT"[i % 4]),
+                   std::string(static_cast<size_t>(len), static_cast<char>('5' + i % 9)));
+        ends.push_back(text.size());
+    }
+    temp_dir dir;
+    const std::string damaged = dir.file("damaged.fq.gz");
+    for (const damaged_file& d : damaged_gzips(text)) {
+        SCOPED_TRACE(d.what);
+        write_file(damaged, d.bytes);
+        const size_t complete = zcat_complete_records(damaged);
+        auto res = run_kelvora({"fq_len_filter", "0", dir.file("out"), damaged});
+        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.err, banner() + "Error: cannot read: " + damaged + "\n");
+        const std::string kept = read_file(dir.file("out.fq"));
+        EXPECT_TRUE(kept == text.substr(0, complete == 0 ? 0 : ends[complete - 1]))
+            << kept.size() << " bytes kept, " << complete << " complete records";
+    }
+}
+
 TEST(ReadFilters, WriteFailureAndOutputOverInputAreReported) {
     temp_dir dir;
     write_file(dir.file("in.fq"), THREE_READS);

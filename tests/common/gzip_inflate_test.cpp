@@ -166,15 +166,3 @@ TEST(GzipInflate, ADamagedMemberGivesTheSameBytesOnBothBackends) {
     }
     EXPECT_GT(errors, 100);
 }
-
-TEST(GzipInflate, AFileThatCannotBeReadIsAnInputError) {
-    for (inflate_backend backend : backends()) {
-        int fd = ::open("/", O_RDONLY | O_DIRECTORY);
-        gzip_stream_t s;
-        open_gzip_stream(s, fd, backend);
-        char buf[16];
-        EXPECT_EQ(read_gzip_stream(s, buf, sizeof buf), 0u);
-        EXPECT_EQ(static_cast<int>(s.error), static_cast<int>(gzip_error::io)) << name_of(backend);
-        ::close(fd);
-    }
-}

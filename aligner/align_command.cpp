@@ -44,8 +44,10 @@ bool close_hybrid(std::unique_ptr<output_file_t>& file, bool report) {
 
 }  // namespace
 
-int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create) {
+int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create, batch_reader_t* read_ahead) {
     std::cerr << "Number of threads: " << p.num_threads << "\n";
+    // From here on only the threads write to standard error, each under the mutex of what it reports.
+    if (read_ahead != nullptr) start_batch_reader(*read_ahead, p);
     p.nw_sw_count = 0;
     zo_timer timer;
     timer.start();
@@ -122,6 +124,5 @@ int align(command_args args) {
     if (int status = load_index(p, index, words)) return status;
     // The next batches are decompressed and parsed while the workers align.
     batch_reader_t batches;
-    start_batch_reader(batches, p);
-    return run_workers(p, align_thread, pthread_create);
+    return run_workers(p, align_thread, pthread_create, &batches);
 }

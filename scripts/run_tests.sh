@@ -67,9 +67,12 @@ tsan_align() {
 # do not change with the clock that seeds pair_reads' length draws.
 "$tsan_bin" single_reads examples/lambda.fa 100 12000 2 5 >"$tsan_dir/reads.fq" 2>/dev/null
 tsan_align 12000 0 -1 "$tsan_dir/reads.fq"
+# The same reads gzipped: inflated by the reader thread while the workers align.
+gzip -c "$tsan_dir/reads.fq" >"$tsan_dir/reads.fq.gz"
+tsan_align 12000 0 -1 "$tsan_dir/reads.fq.gz"
 "$tsan_bin" pair_reads examples/lambda.fa 100 100 7000 2 300 0 5 "$tsan_dir/pairs" >/dev/null 2>&1
 tsan_align 14000 0 -1 "$tsan_dir/pairs_1.fq" -2 "$tsan_dir/pairs_2.fq"
 # File 2 ends in the second batch: every worker stops at the one reported error.
 head -24000 "$tsan_dir/pairs_2.fq" >"$tsan_dir/short_2.fq"
 tsan_align 12000 1 -1 "$tsan_dir/pairs_1.fq" -2 "$tsan_dir/short_2.fq"
-echo "ThreadSanitizer: 12000 reads and 7000 pairs on 8 workers, no report"
+echo "ThreadSanitizer: 12000 reads (plain and gzip) and 7000 pairs on 8 workers, no report"

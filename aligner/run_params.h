@@ -48,10 +48,10 @@ struct seq_entry_t {
     std::string name;
 };
 
-// The run-parameter record of `align`: set up by the main thread, read-only
-// while the workers run, except nw_sw_count under count_mutex.
 struct batch_reader_t;
 
+// The run-parameter record of `align`: set up by the main thread, read-only
+// while the workers run, except nw_sw_count under count_mutex.
 struct ferro_params_t {
     int max_occ = 10000;
     int kmer_budget = 250;

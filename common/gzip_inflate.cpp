@@ -21,6 +21,8 @@ constexpr size_t MOST_PER_CALL = size_t(1) << 30;
 // ISA-L's output buffer and the bytes at its end held back while unchecked.
 constexpr size_t HELD_SIZE = size_t(1) << 18;
 constexpr size_t HELD_BACK = 4096;
+// Plain reads of this size skip the input buffer.
+constexpr size_t DIRECT_READ = size_t(1) << 14;
 
 constexpr uint8_t GZIP_ID1 = 0x1f;
 constexpr uint8_t GZIP_ID2 = 0x8b;
@@ -350,8 +352,8 @@ void decode(gzip_stream_t& s, uint8_t*& dst, size_t& room) {
 // Plain input handed out as it stands.
 void copy(gzip_stream_t& s, uint8_t*& dst, size_t& room) {
     if (available(s) == 0) {
-        // Large reads go straight to the caller.
-        if (room >= s.input_size) {
+        // Block-sized reads go straight to the caller, without a copy.
+        if (room >= DIRECT_READ) {
             ssize_t got = ::read(s.fd, dst, std::min(room, MOST_PER_CALL));
             if (got < 0 && errno == EINTR) return;
             if (got < 0) return fail(s, gzip_error::io);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aligner/align_options.h"
+#include "aligner/align_status.h"
 #include "aligner/batch_reader.h"
 #include "aligner/index_loader.h"
 #include "aligner/run_params.h"
@@ -79,11 +80,10 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create,
     if (!close_hybrid(p.hybrid_out2, !p.write_error)) ok = false;
     // The workers report a failed write; a failed flush of standard output is
     // reported by the program's exit.
-    std::cout.flush();
-    if (p.write_error || !std::cout || std::fflush(stdout) != 0) ok = false;
-    if (!ok) return 1;
+    if (p.write_error || std::fflush(p.sam_out) != 0) ok = false;
+    if (!ok) return ALIGN_FAILED;
     std::cerr << "Alignment complete! \n";
-    return 0;
+    return ALIGN_OK;
 }
 
 int align(command_args args) {
@@ -91,7 +91,7 @@ int align(command_args args) {
     const std::string usage = align_usage_text();
     if (args.empty()) {
         std::cerr << usage << "\n";
-        return 3;
+        return ALIGN_USAGE;
     }
     // A reader that closes the pipe early makes the next write fail with a
     // message and status 1, rather than ending the process without a word.
@@ -105,7 +105,7 @@ int align(command_args args) {
     const std::vector<std::string> words(args.begin() + 1, args.end());
     if (int status = read_align_options(p, index_file, words)) return status;
     // SAM appended to a read file would be read back as reads without end.
-    if (standard_output_is_an_input({index_file, p.read_files[0], p.read_files[1]})) return 3;
+    if (standard_output_is_an_input({index_file, p.read_files[0], p.read_files[1]})) return ALIGN_USAGE;
 
     p.num_read_files = p.paired ? 2 : 1;
     for (int i = 0; i < p.num_read_files; ++i) p.readers[i] = std::make_unique<fast>();
@@ -118,7 +118,7 @@ int align(command_args args) {
         if (!p.readers[i]->is_open) {
             close_index_reader(index);
             std::cerr << "Could not open reads file: " << p.read_files[i] << "\n";
-            return 1;
+            return ALIGN_FAILED;
         }
     }
     if (int status = load_index(p, index, words)) return status;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "aligner/align_status.h"
 #include "aligner/run_params.h"
 #include "common/constants.h"
 #include "common/file_system.h"
@@ -376,7 +377,7 @@ int read_align_options(ferro_params_t& p, const std::string& index_file, const s
     const int stopped = reader.add_params(words);
     if (stopped != 0) {
         std::cerr << "Error with parameter: " << words[static_cast<size_t>(stopped) - 1] << "\n";
-        return 3;
+        return ALIGN_USAGE;
     }
-    return check_options(p, index_file, option_checks(reader)) ? 0 : 3;
+    return check_options(p, index_file, option_checks(reader)) ? ALIGN_OK : ALIGN_USAGE;
 }

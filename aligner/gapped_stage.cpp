@@ -2,77 +2,48 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "kernels/cigar_md.h"
 
 namespace {
 
-// Padding bytes on either side of a vector-kernel window, and the margin code that matches nothing.
-constexpr int WINDOW_PAD = 7;
+// The margin code of a vector-kernel window: a column that nothing may end in.
 constexpr int8_t MARGIN_CODE = -2;
 // Bytes per cell of the scalar workspace (global and local matrices, traceback),
 // and the most one workspace may ask for: past it the band is beyond any real use.
 constexpr int64_t WORKSPACE_CELL_BYTES = 3 * 4 + 3 * 2 + 1;
 constexpr int64_t MAX_WORKSPACE_BYTES = int64_t(1) << 32;
 
-int clamp_int(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX)); }
-
-// Codes of the len genome bases from 1-based `first` at buf[7..len+6]; the
-// padding and every column past the genome's end keep the margin code.
-void fill_window(const bit_DNA_t& genome, int64_t first, int8_t* buf, int len) {
-    std::memset(buf, MARGIN_CODE, static_cast<size_t>(len) + 2 * WINDOW_PAD);
-    const int64_t G = static_cast<int64_t>(genome.length());
-    const int64_t from = first - 1;
-    const int64_t n = std::min<int64_t>(len, G - from);
-    const uint8_t* bytes = genome.bytes.data();
-    int8_t* out = buf + WINDOW_PAD;
-    for (int64_t k = 0; k < n; ++k) {
-        const uint64_t g = static_cast<uint64_t>(from + k);
-        out[k] = static_cast<int8_t>((bytes[g >> 2] >> ((g & 3) << 1)) & 3);
-    }
-}
-
-// Reference bases the alignment of a global path covers: every column but the
-// insertions and the deletions before its first and after its last read base.
-int64_t reference_span(const std::string& path) {
-    const size_t n = path.size();
-    size_t a = 0;
-    while (a < n && path[a] == PATH_DEL) ++a;
-    size_t b = n;
-    while (b > a && path[b - 1] == PATH_DEL) --b;
-    int64_t span = 0;
-    for (size_t i = a; i < b; ++i) span += path[i] != PATH_INS;
-    return span;
-}
-
 }  // namespace
-
-int64_t gapped_band(const worker_t& w, int m) { return int64_t(w.pen.max_gap_open[m]) * w.pen.max_ext + 5; }
 
 bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m) {
     if (w.kernels_ready[m]) return w.vector_ready[m];
     const pen_tester& pen = w.pen;
     const int64_t L = w.mate_len[m];
-    const int64_t O = gapped_band(w, m);
+    const int64_t O = pen.gap_band(m);
     const int64_t W = L + 2 * O;
     if (O < 0 || W > INT_MAX || (L + 1) * (W + 1) > MAX_WORKSPACE_BYTES / WORKSPACE_CELL_BYTES) return false;
     sw_nw& nw = w.nw[m];
     nw.nw_mat = pen.nw_mat;
     nw.nw_mm = pen.nw_sub;
-    nw.nw_open = clamp_int(int64_t(pen.nw_gap) + pen.nw_ext);
+    nw.nw_open = pen.open_cost();
     nw.nw_ext = pen.nw_ext;
     nw.sw_match = p.sw_mat;
     nw.sw_mismatch = p.sw_sub;
     nw.sw_open = p.sw_gap;
     nw.sw_ext = p.sw_ext;
+    bool set_up = false;
     try {
-        nw.setup_read_reference(w.mate_bits[m][0], w.mate_bits[m][1], static_cast<int>(W), static_cast<int>(O));
+        set_up = nw.setup_read_reference(w.mate_bits[m][0], w.mate_bits[m][1], static_cast<int>(W),
+                                         static_cast<int>(O));
     } catch (const std::bad_alloc&) {
+        set_up = false;  // matrices too large to allocate: no workspace, as for strands that differ
+    }
+    if (!set_up) {
         nw.clear();
         return false;
     }
@@ -90,8 +61,8 @@ bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer
     pen_tester& pen = w.pen;
     vector_sw& v = w.vsw[m];
     const int L = w.mate_len[m];
-    const int64_t O = gapped_band(w, m);
-    const int64_t per_mm = int64_t(pen.nw_mat) + pen.nw_sub;
+    const int64_t O = pen.gap_band(m);
+    const int64_t per_mm = pen.mismatch_cost();
     bool queued = false;
     for (int j = 0; j < k.hit_count; ++j) {
         const int64_t start = int64_t(k.first_hit[j].pos) - k.read_pos + 1;
@@ -101,8 +72,8 @@ bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer
         const int ceiling = acceptance_ceiling(w, m, pen.max_gapped_pen[m]);
         int score = -1;
         if (w.vector_ready[m]) {
-            fill_window(p.genome, start - offset, v.ref_buf, v.len);
-            score = v.vect_nw_diff_gap(v.ref_buf, v.len, v.read_buf[s] + WINDOW_PAD, L, ceiling);
+            fill_window_codes(p.genome, start - offset, v.ref_buf, v.len, MARGIN_CODE);
+            score = v.vect_nw_diff_gap(v.ref_buf, v.len, v.read_buf[s] + VECTOR_SW_PAD, L, ceiling);
         }
         ++w.local_nw_sw_count;
         if (score < 0) continue;
@@ -136,7 +107,7 @@ void align_priority(worker_t& w, const ferro_params_t& p, int m) {
         mm_gap_t g;
         const std::string cigar = path2cigar(w.stage_path, pos, g, p.num_strings, p.cigar14);
         // An alignment running into the next sequence is no alignment at all.
-        if (!inside_one_sequence(p, pos, reference_span(w.stage_path))) continue;
+        if (!inside_one_sequence(p, pos, cigar_reference_span(cigar))) continue;
         if (g.edge >= p.end_pen_len) {
             w.mate_store[m].insert(cost, c.strand == 0, pos, cigar, g, 'N');
             if (g.mm <= pen.max_mm[m]) {

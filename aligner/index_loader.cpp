@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <utility>
 
+#include "aligner/align_status.h"
 #include "aligner/run_params.h"
 #include "common/constants.h"
 #include "common/string_utils.h"
@@ -26,7 +28,7 @@ int rebuild_advice(int status) {
 
 int damaged(const char* what) {
     std::cerr << "ERROR: Index file is damaged: " << what << "\n";
-    return rebuild_advice(1);
+    return rebuild_advice(ALIGN_FAILED);
 }
 
 // The message of a failed read of one part of the file; 0 when it was read.
@@ -36,7 +38,7 @@ int report(index_check check, const char* part) {
         return 0;
     case index_check::truncated:
         std::cerr << "ERROR: Index file ends early or cannot be decompressed (" << part << ")\n";
-        return rebuild_advice(1);
+        return rebuild_advice(ALIGN_FAILED);
     case index_check::damaged:
         return damaged(part);
     default:
@@ -49,13 +51,13 @@ int read_header(index_reader& in, index_header_t& h) {
     switch (check) {
     case index_check::wrong_format:
         std::cerr << "Hash file is of the wrong format\n";
-        return 1;
+        return ALIGN_FAILED;
     case index_check::wrong_version:
         std::cerr << "Hash file is of the wrong version\n";
-        return 1;
+        return ALIGN_FAILED;
     case index_check::wrong_param_count:
         std::cerr << "Incorrect number of parameters in index: " << h.param_count << "\n";
-        return rebuild_advice(1);
+        return rebuild_advice(ALIGN_FAILED);
     default:
         return report(check, "header");
     }
@@ -153,10 +155,11 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
     if (int status = report(read_index_dictionary(in, h, entries), "sequence dictionary")) return status;
     if (int status = build_dictionary(p, entries)) return status;
 
-    std::cout << sam_header(p, option_words);
-    std::cout.flush();
-    // Output that cannot take the header takes no records either; the program's exit reports it.
-    if (!std::cout) return 1;
+    // Written at once, through the stream the records take; output that cannot
+    // take the header takes no records either.
+    const std::string header = sam_header(p, option_words);
+    if (std::fwrite(header.data(), 1, header.size(), p.sam_out) != header.size() || std::fflush(p.sam_out) != 0)
+        return ALIGN_FAILED;
 
     std::cerr << "Record size: " << sizeof(twoint3_search) << " bytes\n";
     index_params_t prm;
@@ -167,13 +170,13 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
     std::cerr << "k-mer size: " << p.kmer_span << "\n";
     if (p.kmer_span < MIN_KMER_SPAN) {
         std::cerr << "ERROR: k-mer size too small, should be at least: " << MIN_KMER_SPAN << "\n";
-        return 3;
+        return ALIGN_USAGE;
     }
     if (p.bucket_bits > MAX_BUCKET_BITS) return damaged("bucket bits above 30");
     // Record numbers of the bucket table are 32-bit.
     if (prm.record_count > UINT32_MAX) {
         std::cerr << "ERROR: Index file holds more k-mer records than can be loaded: " << prm.record_count << "\n";
-        return 1;
+        return ALIGN_FAILED;
     }
     if (!p.pen) p.pen = std::make_unique<pen_tester>();
     p.pen->print_mm_pens(std::cerr, p.kmer_span, 500);
@@ -193,7 +196,7 @@ int open_index(ferro_params_t& p, index_reader& in, const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::cerr << "Could not open hash file: " << path << "\n";
-        return 1;
+        return ALIGN_FAILED;
     }
     // The members are inflated on the workers' cores before the workers start.
     const unsigned threads = std::min({static_cast<unsigned>(std::max(1, p.num_threads)), available_cores(), GZIP_MOST_THREADS});
@@ -202,13 +205,13 @@ int open_index(ferro_params_t& p, index_reader& in, const std::string& path) {
         return 0;
     case index_open_status::cannot_open:
         std::cerr << "Could not open hash file: " << path << "\n";
-        return 1;
+        return ALIGN_FAILED;
     case index_open_status::buffer_failure:
         close_index_reader(in);
         std::cerr << "Buffer allocation failure\n";
-        return 1;
+        return ALIGN_FAILED;
     }
-    return 1;
+    return ALIGN_FAILED;
 }
 
 int load_index(ferro_params_t& p, index_reader& in, const std::vector<std::string>& option_words) {

@@ -68,6 +68,12 @@ int quality_q(const worker_t& w, const ferro_params_t& p, int m, const align_loc
     return static_cast<int>(q);
 }
 
+int draw_among_best(MT_random& rng, int n) {
+    if (n == 1) return 0;
+    const int i = static_cast<int>(n * rng.uniform_real() + 1.0) - 1;
+    return std::min(std::max(i, 0), n - 1);
+}
+
 single_report_t report_single_read(worker_t& w, const ferro_params_t& p) {
     single_report_t rep;
     const align_store_t& store = w.mate_store[0];
@@ -76,9 +82,7 @@ single_report_t report_single_read(worker_t& w, const ferro_params_t& p) {
     rep.h0 = static_cast<int>(store.best.size());
     rep.h1 = static_cast<int>(store.second.size());
     if (rep.h0 != 1) {
-        const double u = w.rng.uniform_real();
-        const int i = static_cast<int>(rep.h0 * u + 1.0) - 1;
-        rep.index = std::min(std::max(i, 0), rep.h0 - 1);
+        rep.index = draw_among_best(w.rng, rep.h0);
         rep.r = &store.best[rep.index];
         return rep;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 #include "aligner/candidate_store.h"
+#include "common/mt_random.h"
 
 struct ferro_params_t;
 struct worker_t;
@@ -13,6 +14,10 @@ void calc_total_mega(std::vector<int>& tried, std::vector<int>& repeats, int& to
 // The quality function of a reported alignment r of mate m.
 int quality_q(const worker_t& w, const ferro_params_t& p, int m, const align_loc_t& r, int xl, int xr, int n, int t,
               int base, bool alone);
+
+// Index drawn among the n equal best candidates of a single read or of a mate
+// placed alone; no draw for n = 1.
+int draw_among_best(MT_random& rng, int n);
 
 // What is reported for a single read.
 struct single_report_t {

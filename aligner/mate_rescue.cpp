@@ -1,13 +1,11 @@
 #include "aligner/mate_rescue.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
 
 #include "aligner/gapped_stage.h"
 #include "aligner/pairing.h"
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "kernels/cigar_md.h"
 #include "kernels/ungapped_placement.h"
@@ -17,14 +15,6 @@ namespace {
 constexpr size_t UNGAPPED_ANCHORS = 50;
 constexpr size_t WINDOW_ANCHORS = 10;
 constexpr int8_t LOCAL_PADDING = -1;  // matches no read base and no read padding row
-constexpr int VECTOR_PAD = 7;
-
-int64_t mismatch_cost(const pen_tester& pen) { return static_cast<int64_t>(pen.nw_mat) + pen.nw_sub; }
-
-// A score within the int range, however large the scoring options.
-int clamp_score(int64_t v) {
-    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
-}
 
 // Anchors examined: the list, or only as many as the mate has best-class
 // candidates when the list is longer than the rescue's own cap.
@@ -42,20 +32,6 @@ int64_t search_start(const ferro_params_t& p, int o, const align_loc_pair_t& c, 
     const int64_t max_t = p.max_template;
     if (max_t >= len && static_cast<int64_t>(c.pos) > max_t - len) return static_cast<int64_t>(c.pos) + len - max_t + shift;
     return shift == 0 ? 2 : 1;
-}
-
-// Reference bases a CIGAR covers.
-int64_t cigar_reference_span(const std::string& cigar) {
-    int64_t span = 0, n = 0;
-    for (char ch : cigar) {
-        if (ch >= '0' && ch <= '9') {
-            n = n * 10 + (ch - '0');
-            continue;
-        }
-        if (ch == 'M' || ch == 'D' || ch == 'N' || ch == '=' || ch == 'X') span += n;
-        n = 0;
-    }
-    return span;
 }
 
 align_loc_pair_t new_candidate(int s, char type) {
@@ -106,7 +82,7 @@ void rescue_ungapped_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps
     const int64_t last = std::min(start + p.max_template - L, genome_last);
     if (start > last || L <= 0) return;
 
-    const int64_t per_mm = mismatch_cost(pen);
+    const int64_t per_mm = pen.mismatch_cost();
     const int64_t ceiling = acceptance_ceiling(w, r, pen.max_ungapped_pen[r]);
     int64_t limit = per_mm > 0 ? (ceiling + p.pair_prior) / per_mm : pen.max_mm[r];
     limit = std::min<int64_t>(limit, L);
@@ -120,7 +96,7 @@ void rescue_ungapped_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps
     if (cost > acceptance_ceiling(w, r, pen.max_ungapped_pen[r])) return;
 
     align_loc_pair_t n = new_candidate(s, 'M');
-    n.score = clamp_score(cost);
+    n.score = clamp_to_int(cost);
     n.gaps = {count, 0, 0, 0};
     n.pos = static_cast<uint32_t>(at);
     append_number(n.cigar, p.num_strings, static_cast<uint64_t>(L));
@@ -148,18 +124,6 @@ void prepare_rescue_kernels(worker_t& w, const ferro_params_t& p, int r) {
     v.mismatch = -p.sw_sub;
 }
 
-// The genome window of `width` bases from 1-based pos into the vector
-// kernel's buffer; bases past the genome's end keep the padding.
-void fill_window(vector_sw& v, const bit_DNA_t& genome, int64_t pos, int width) {
-    std::memset(v.ref_buf, static_cast<unsigned char>(LOCAL_PADDING), static_cast<size_t>(width) + 14);
-    const int64_t g_len = static_cast<int64_t>(genome.length());
-    const int64_t real = std::min<int64_t>(width, g_len - (pos - 1));
-    const uint8_t* bytes = genome.bytes.data();
-    int8_t* out = v.ref_buf + VECTOR_PAD;
-    uint64_t g = static_cast<uint64_t>(pos - 1);
-    for (int64_t k = 0; k < real; ++k, ++g) out[k] = static_cast<int8_t>((bytes[g >> 2] >> ((g & 3) << 1)) & 3);
-}
-
 struct window_hit_t {
     int score = 0;  // best local score, 0 when no window scored above 0
     int64_t pos = 0;
@@ -179,8 +143,8 @@ window_hit_t scan_windows(worker_t& w, const ferro_params_t& p, int r, int s, in
     // A window starting past the genome's end is all padding and scores 0.
     const int64_t last_start = static_cast<int64_t>(p.genome.length());
     for (int64_t pos = start; pos < end && pos <= last_start; pos += step) {
-        fill_window(v, p.genome, pos, v.len);
-        const int score = v.vect_sw_diff_gap(v.ref_buf, v.len, v.read_buf[s] + VECTOR_PAD, L);
+        fill_window_codes(p.genome, pos, v.ref_buf, v.len, LOCAL_PADDING);
+        const int score = v.vect_sw_diff_gap(v.ref_buf, v.len, v.read_buf[s] + VECTOR_SW_PAD, L);
         if (score > hit.score) {
             hit.score = score;
             hit.pos = pos;
@@ -238,15 +202,15 @@ void rescue_empty_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps, i
     if (hit.score <= 0) return;
     const int64_t v = static_cast<int64_t>(hit.score) + p.pair_prior;
     running_best = std::max(running_best, v);
-    if (!(v > 0 && v >= running_best - mismatch_cost(w.pen))) return;
+    if (!(v > 0 && v >= running_best - w.pen.mismatch_cost())) return;
 
     const int64_t mm_limit = rescue_mismatch_limit(w, p, r);
     align_loc_pair_t n = new_candidate(s, 'S');
     int64_t cost = 0;
     if (global_step(w, p, r, s, hit.pos, cost, n) && n.gaps.mm <= mm_limit) {
-        n.score = clamp_score(cost - p.pair_prior);
+        n.score = clamp_to_int(cost - p.pair_prior);
     } else if (local_step(w, p, r, s, hit.pos, mm_limit, n)) {
-        n.score = clamp_score(static_cast<int64_t>(L) * p.sw_mat - v);
+        n.score = clamp_to_int(static_cast<int64_t>(L) * p.sw_mat - v);
     } else {
         return;
     }
@@ -272,7 +236,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
         const int64_t c2 = cost - p.pair_prior;
         if (c2 >= 0 && c2 < pen.best_pen[r]) pen.best_pen[r] = static_cast<int>(c2);
         if (n.gaps.mm <= mm_limit) {
-            n.score = clamp_score(c2);
+            n.score = clamp_to_int(c2);
             if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
             ps.pair_candidates[r].push_back(std::move(n));
             return;
@@ -280,7 +244,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
     }
     if (!(hit.score >= p.sw_mat * (L * p.min_unclipped_pct / 100.0))) return;
     if (!local_step(w, p, r, s, hit.pos, mm_limit, n)) return;
-    n.score = clamp_score(lc);
+    n.score = clamp_to_int(lc);
     if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
     ps.rescued_candidates[r].push_back(std::move(n));
 }
@@ -288,7 +252,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
 }  // namespace
 
 int64_t rescue_mismatch_limit(const worker_t& w, const ferro_params_t& p, int m) {
-    const int64_t per_mm = mismatch_cost(w.pen);
+    const int64_t per_mm = w.pen.mismatch_cost();
     if (per_mm <= 0) return w.pen.max_mm[m];
     return p.pair_prior / per_mm + w.pen.max_mm[m];
 }

@@ -77,7 +77,7 @@ void pen_tester::set_mate_limits(int len1, int len2) {
     for (int i = 0; i < 2; ++i) {
         if (read_len[i] <= 0) continue;
         max_mm[i] = get_max_mm(read_len[i]);
-        max_ungapped_pen[i] = saturate(product(int64_t(nw_mat) + nw_sub, max_mm[i]));
+        max_ungapped_pen[i] = saturate(product(mismatch_cost(), max_mm[i]));
         if (fixed_gap_open >= 0) {
             max_gap_open[i] = fixed_gap_open;
         } else {

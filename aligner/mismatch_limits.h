@@ -3,6 +3,8 @@
 #include <map>
 #include <ostream>
 
+#include "kernels/kernel_types.h"
+
 // Every cost ceiling is held at or below this, so that a stage may add a
 // ceiling, a prior and a penalty in 32 bits; below it the ceilings are exact.
 constexpr int64_t PEN_LIMIT_MAX = (int64_t(1) << 30) - 1;
@@ -32,6 +34,16 @@ public:
     pen_tester() = default;
     // A worker's own copy: the nine settings, an empty cache, per-mate values 0.
     static pen_tester copy_settings(const pen_tester& from);
+
+    // What one mismatch costs under the global scoring: the match score it
+    // loses and the penalty it pays.
+    int64_t mismatch_cost() const { return int64_t(nw_mat) + nw_sub; }
+    // What a gap of one base costs: the open and one extension.
+    int open_cost() const { return clamp_to_int(int64_t(nw_gap) + nw_ext); }
+    // The most reference bases the gaps that mate m may open can shift it by,
+    // plus 5: the band of its gapped alignments and the slack of a nearly
+    // concordant pair.
+    int64_t gap_band(int m) const { return int64_t(max_gap_open[m]) * max_ext + 5; }
 
     int get_max_mm(int len);
     void set_mate_limits(int len1, int len2);

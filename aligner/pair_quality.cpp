@@ -48,13 +48,6 @@ void count_pairs(const pair_state_t& ps, int64_t tolerance, pair_counts_t& c) {
     c.other_pairs = static_cast<int>(pairs.size()) - c.best_pairs - c.near_pairs;
 }
 
-// Index drawn among the n equal best candidates of a mate placed alone.
-int draw_first_class(MT_random& rng, int n) {
-    if (n == 1) return 0;
-    const int i = static_cast<int>(n * rng.uniform_real() + 1.0) - 1;
-    return std::min(std::max(i, 0), n - 1);
-}
-
 int draw_index(MT_random& rng, int n) { return n == 1 ? 0 : static_cast<int>(rng.uniform_index(n)); }
 
 // The pair among the best_pairs equal totals: one draw over them, listed by
@@ -93,7 +86,7 @@ int round_half_up(double x) { return static_cast<int>(x + 0.5); }
 }  // namespace
 
 int64_t count_tolerance(const worker_t& w, const ferro_params_t& p, const pair_state_t& ps) {
-    int64_t t = static_cast<int64_t>(w.pen.nw_mat) + w.pen.nw_sub;
+    int64_t t = w.pen.mismatch_cost();
     if (ps.concordant_found && !ps.bonus_withdrawn) t += p.pair_prior;
     return t;
 }
@@ -145,7 +138,7 @@ pair_report_t choose_pair_report(worker_t& w, const ferro_params_t& p, pair_stat
         // Only the other mate is placed; its MAPQ, SM, AM, XL and XR stay 0.
         const int o = 1 - m;
         rep.placed = o;
-        rep.index = draw_first_class(w.rng, c.h0[o]);
+        rep.index = draw_among_best(w.rng, c.h0[o]);
         rep.r[o] = &ps.pair_candidates[o][rep.index];
         return rep;
     }

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "aligner/mate_rescue.h"
-#include "aligner/pair_quality.h"
-#include "aligner/pair_records.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_state.h"
 
@@ -39,6 +36,70 @@ void fill_candidates(const align_store_t& store, std::vector<align_loc_pair_t>& 
             n.isize = 0;
         }
     }
+}
+
+// The mate's best cost without the pairing bonus; sets bonus_withdrawn when an
+// unpaired candidate beats its paired first candidate's raw cost.
+int64_t unpaired_best(const ferro_params_t& p, pair_state_t& ps, int m) {
+    const std::vector<align_loc_pair_t>& list = ps.pair_candidates[m];
+    if (!list[0].paired) return list[0].score;
+    int64_t u = static_cast<int64_t>(list[0].score) + p.pair_prior;
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (!list[i].paired && list[i].score < u) {
+            ps.bonus_withdrawn = true;
+            return list[i].score;
+        }
+    }
+    return u;
+}
+
+}  // namespace
+
+void pair_state_t::reset() {
+    for (int m = 0; m < 2; ++m) {
+        pair_candidates[m].clear();
+        rescued_candidates[m].clear();
+    }
+    concordant_pairs.clear();
+    concordant_found = false;
+    bonus_withdrawn = false;
+    report_unpaired = false;
+    quick_path = false;
+    counts = pair_counts_t();
+    distances.clear();
+}
+
+int64_t template_length(const ferro_params_t& p, const align_loc_pair_t& a, const align_loc_pair_t& b, int len1,
+                        int len2) {
+    // The genome is one concatenation: mates on two sequences have no template length.
+    if (!same_sequence(p, a.pos, b.pos)) return APART;
+    if (a.forward) return static_cast<int64_t>(b.pos) + len2 - a.pos;
+    return static_cast<int64_t>(a.pos) + len1 - b.pos;
+}
+
+bool is_concordant(const ferro_params_t& p, int64_t t, int len1, int len2) {
+    return t != APART && t >= len1 && t >= len2 && t <= p.max_template;
+}
+
+bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_t t, int len1, int len2) {
+    if (t == APART) return false;
+    const int64_t slack1 = pen.gap_band(0), slack2 = pen.gap_band(1);
+    return t >= len1 - slack1 && t >= len2 - slack2 && t <= p.max_template + slack1 && t <= p.max_template + slack2;
+}
+
+void sort_candidates(std::vector<align_loc_pair_t>& list) {
+    stable_sort_by(list, [](const align_loc_pair_t& c) { return c.score; });
+}
+
+bool start_pairing(const worker_t& w, pair_state_t& ps) {
+    ps.reset();
+    const align_store_t* stores = w.mate_store;
+    if (stores[0].best.empty() && stores[1].best.empty()) return false;
+    if (w.mate_skipped[0] && w.mate_skipped[1]) return false;
+    if (!w.mate_found[0] && !w.mate_found[1]) return false;
+    fill_candidates(stores[0], ps.pair_candidates[0]);
+    fill_candidates(stores[1], ps.pair_candidates[1]);
+    return true;
 }
 
 bool quick_path(worker_t& w, const ferro_params_t& p, pair_state_t& ps) {
@@ -94,22 +155,10 @@ void collect_concordant_pairs(const worker_t& w, const ferro_params_t& p, pair_s
     }
 }
 
-// The mate's best cost without the pairing bonus; sets bonus_withdrawn when an
-// unpaired candidate beats its paired first candidate's raw cost.
-int64_t unpaired_best(const ferro_params_t& p, pair_state_t& ps, int m) {
-    const std::vector<align_loc_pair_t>& list = ps.pair_candidates[m];
-    if (!list[0].paired) return list[0].score;
-    int64_t u = static_cast<int64_t>(list[0].score) + p.pair_prior;
-    for (size_t i = 1; i < list.size(); ++i) {
-        if (!list[i].paired && list[i].score < u) {
-            ps.bonus_withdrawn = true;
-            return list[i].score;
-        }
-    }
-    return u;
-}
-
 void choose_paired_or_unpaired(const ferro_params_t& p, pair_state_t& ps) {
+    sort_candidates(ps.pair_candidates[0]);
+    sort_candidates(ps.pair_candidates[1]);
+    sort_pairs(ps.concordant_pairs);
     ps.report_unpaired = true;
     ps.bonus_withdrawn = false;
     if (ps.concordant_pairs.empty()) return;
@@ -128,77 +177,4 @@ void choose_paired_or_unpaired(const ferro_params_t& p, pair_state_t& ps) {
             if (c.paired) c.score += p.pair_prior;
         sort_candidates(lists[m]);
     }
-}
-
-}  // namespace
-
-void pair_state_t::reset() {
-    for (int m = 0; m < 2; ++m) {
-        pair_candidates[m].clear();
-        rescued_candidates[m].clear();
-    }
-    concordant_pairs.clear();
-    concordant_found = false;
-    bonus_withdrawn = false;
-    report_unpaired = false;
-    quick_path = false;
-    counts = pair_counts_t();
-    distances.clear();
-}
-
-int64_t template_length(const ferro_params_t& p, const align_loc_pair_t& a, const align_loc_pair_t& b, int len1,
-                        int len2) {
-    // The genome is one concatenation: mates on two sequences have no template length.
-    if (!same_sequence(p, a.pos, b.pos)) return APART;
-    if (a.forward) return static_cast<int64_t>(b.pos) + len2 - a.pos;
-    return static_cast<int64_t>(a.pos) + len1 - b.pos;
-}
-
-bool is_concordant(const ferro_params_t& p, int64_t t, int len1, int len2) {
-    return t != APART && t >= len1 && t >= len2 && t <= p.max_template;
-}
-
-int64_t pair_slack(const pen_tester& pen, int m) {
-    return static_cast<int64_t>(pen.max_gap_open[m]) * pen.max_ext + 5;
-}
-
-bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_t t, int len1, int len2) {
-    if (t == APART) return false;
-    const int64_t slack1 = pair_slack(pen, 0), slack2 = pair_slack(pen, 1);
-    return t >= len1 - slack1 && t >= len2 - slack2 && t <= p.max_template + slack1 && t <= p.max_template + slack2;
-}
-
-void sort_candidates(std::vector<align_loc_pair_t>& list) {
-    stable_sort_by(list, [](const align_loc_pair_t& c) { return c.score; });
-}
-
-bool pair_mates(worker_t& w, const ferro_params_t& p, pair_state_t& ps) {
-    ps.reset();
-    const align_store_t* stores = w.mate_store;
-    if (stores[0].best.empty() && stores[1].best.empty()) return false;
-    if (w.mate_skipped[0] && w.mate_skipped[1]) return false;
-    if (!w.mate_found[0] && !w.mate_found[1]) return false;
-
-    fill_candidates(stores[0], ps.pair_candidates[0]);
-    fill_candidates(stores[1], ps.pair_candidates[1]);
-    if (quick_path(w, p, ps)) return true;
-
-    pairing_scan(w, p, ps);
-    mate_rescue(w, p, ps);
-    collect_concordant_pairs(w, p, ps);
-    sort_candidates(ps.pair_candidates[0]);
-    sort_candidates(ps.pair_candidates[1]);
-    sort_pairs(ps.concordant_pairs);
-    choose_paired_or_unpaired(p, ps);
-    return true;
-}
-
-void report_pair(worker_t& w, const ferro_params_t& p, pair_state_t& ps) {
-    if (!pair_mates(w, p, ps)) {
-        write_unmapped_pair(w, p);
-        return;
-    }
-    if (!ps.quick_path) count_pair_hits(w, p, ps);
-    const pair_report_t rep = choose_pair_report(w, p, ps);
-    write_pair_records(w, p, ps, rep);
 }

@@ -5,48 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "aligner/candidate_store.h"
+#include "aligner/stage_types.h"
 
 struct ferro_params_t;
 struct worker_t;
 class pen_tester;
-
-// One concordant pair: a candidate of each mate and the sum of their scores as
-// they stood when the pair was recorded.
-struct concordant_store_t {
-    align_loc_pair_t mate1;
-    align_loc_pair_t mate2;
-    int64_t total = 0;  // 64 bits: two scores near the int range must not overflow
-};
-
-// Hit counts of the pair (per mate, and over the concordant pairs).
-struct pair_counts_t {
-    int h0[2] = {0, 0};
-    int h1[2] = {0, 0};
-    int other_hits[2] = {0, 0};
-    int mismatch_diff[2] = {0, 0};
-    int best_pairs = 0;
-    int near_pairs = 0;
-    int other_pairs = 0;
-};
-
-// Everything pairing knows about the current pair. The worker owns one and
-// reuses it: the lists are emptied per pair, their storage kept.
-struct pair_state_t {
-    std::vector<align_loc_pair_t> pair_candidates[2];
-    std::vector<concordant_store_t> concordant_pairs;
-    bool concordant_found = false;
-    bool bonus_withdrawn = false;
-    bool report_unpaired = false;
-    bool quick_path = false;  // the counts were set by the quick path
-    pair_counts_t counts;
-    // Candidates made by a rescue that join pair_candidates when it ends.
-    std::vector<align_loc_pair_t> rescued_candidates[2];
-    // (distance to the average template length, pair index) of the draw among equal pairs.
-    std::vector<std::pair<uint32_t, int>> distances;
-
-    void reset();
-};
 
 // Template length of two mates on different sequences: beyond every limit.
 constexpr int64_t APART = std::numeric_limits<int64_t>::max();
@@ -57,13 +20,21 @@ int64_t template_length(const ferro_params_t& p, const align_loc_pair_t& a, cons
                         int len2);
 bool is_concordant(const ferro_params_t& p, int64_t t, int len1, int len2);
 bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_t t, int len1, int len2);
-// Pair slack (and rescue band) of mate m: max gap opens x max extension + 5.
-int64_t pair_slack(const pen_tester& pen, int m);
 
-// The pairing step of a pair whose mates both went through their stages:
-// candidate lists, quick or full path (pairing scan, rescue, concordant pairs,
-// sorts, the choice). False when the pair is reported as an unmapped pair.
-bool pair_mates(worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// The steps of pairing, in the order the pair's road takes them.
+// Fresh state and the candidate lists from both stores; false when the pair
+// is reported as an unmapped pair.
+bool start_pairing(const worker_t& w, pair_state_t& ps);
+// One candidate per mate on one strand within the template limits: the pair
+// and its counts are set at once (no scan, no rescue); false otherwise.
+bool quick_path(worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// Marks concordant candidates (taking the bonus) and nearly concordant ones.
+void pairing_scan(worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// Every concordant combination, rescued candidates included.
+void collect_concordant_pairs(const worker_t& w, const ferro_params_t& p, pair_state_t& ps);
+// Sorts both lists and the concordant pairs, then chooses between the pair
+// and the two single placements.
+void choose_paired_or_unpaired(const ferro_params_t& p, pair_state_t& ps);
 
 // A stable sort that allocates nothing for the short lists of most pairs.
 template <class T, class Key>
@@ -83,6 +54,3 @@ void stable_sort_by(std::vector<T>& v, Key key) {
 
 // Sorts by score ascending; equal scores keep their order.
 void sort_candidates(std::vector<align_loc_pair_t>& list);
-
-// The whole report of one pair: pairing, counts, qualities and record text.
-void report_pair(worker_t& w, const ferro_params_t& p, pair_state_t& ps);

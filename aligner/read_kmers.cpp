@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "index/kmer_code.h"
 
@@ -34,7 +34,7 @@ struct rejection_t {
 rejection_t rejection_of(const ferro_params_t& p, const worker_t& w, int m, bool pairing_term) {
     const int64_t ceiling = acceptance_ceiling(w, m, w.pen.max_ungapped_pen[m]);
     const int64_t prior = pairing_term && p.paired ? p.pair_prior : 0;
-    return {int64_t(w.pen.nw_mat) + w.pen.nw_sub, ceiling + prior};
+    return {w.pen.mismatch_cost(), ceiling + prior};
 }
 
 void list_kmer(std::vector<kmer_idx_t4>& list, uint64_t code, int read_pos) {
@@ -47,20 +47,12 @@ void list_kmer(std::vector<kmer_idx_t4>& list, uint64_t code, int read_pos) {
 }  // namespace
 
 void set_spaced_masks(worker_t& w, const ferro_params_t& p) {
-    w.first_half_mask = w.second_half_mask = w.spaced_marker = 0;
+    w.spaced = spaced_masks_t();
     if (p.index_mode < INDEX_SPACED_SAMPLED) return;
     const int g = p.seed_gap;
     const int k = p.kmer_span - g;
-    const int h = k / 2;
     if (k <= 0 || 2 * (k + g) > 64) return;  // no index has such a span
-    w.first_half_mask = (uint64_t(1) << (2 * h)) - 1;
-    w.second_half_mask = ((uint64_t(1) << (2 * (k - h))) - 1) << (2 * (h + g));
-    w.spaced_marker = uint64_t(1) << (2 * k);
-}
-
-uint64_t spaced_of(const worker_t& w, const ferro_params_t& p, uint64_t window_code) {
-    return (window_code & w.first_half_mask) + w.spaced_marker +
-           ((window_code & w.second_half_mask) >> (2 * p.seed_gap));
+    w.spaced = spaced_masks(k, g);
 }
 
 void gen_kmers_one(const ferro_params_t& p, int m, worker_t& w) {
@@ -80,7 +72,7 @@ void gen_kmers_one(const ferro_params_t& p, int m, worker_t& w) {
         uint64_t v = packed_code(bits, 0, span);
         letters += count_undetermined(text, span);
         for (int i = 1;; ++i) {
-            const uint64_t code = spaced ? spaced_of(w, p, v) : v;
+            const uint64_t code = spaced ? spaced_code(w.spaced, v) : v;
             if (!sampled_only || is_sampled(code)) list_kmer(list, code, i);
             if (i + span - 1 >= L) break;
             const int next = i + span - 1;
@@ -115,7 +107,7 @@ void gen_kmers_both(const ferro_params_t& p, int m, worker_t& w) {
             if (is_sampled(v)) {
                 list_kmer(list, v, i);
             } else if (spaced_fits) {
-                const uint64_t sc = spaced_of(w, p, d);
+                const uint64_t sc = spaced_code(w.spaced, d);
                 if (is_sampled(sc)) list_kmer(list, sc, i);
             }
             if (i + k - 1 >= L) break;

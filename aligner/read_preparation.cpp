@@ -5,15 +5,11 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "aligner/gapped_stage.h"
-#include "aligner/read_kmers.h"
+#include "aligner/align_status.h"
 #include "aligner/run_params.h"
-#include "aligner/single_indel_stage.h"
-#include "aligner/ungapped_stage.h"
 #include "aligner/worker_state.h"
 #include "common/quality_tables.h"
 #include "common/string_utils.h"
-#include "index/kmer_code.h"
 
 namespace {
 
@@ -36,7 +32,7 @@ constexpr int PHASE_CUT = 31;  // the phase-seq primer's letters cut from the re
     // down while the other workers may still be busy.
     std::cerr.flush();
     std::fflush(nullptr);
-    std::_Exit(2);
+    std::_Exit(ALIGN_BAD_QUALITY);
 }
 
 void reverse_complement(const fast_t& from, fast_t& to) {
@@ -143,7 +139,7 @@ void prepare_mates(worker_t& w, const ferro_params_t& p, const fast_t& mate1, co
     w.pen.set_mate_limits(w.mate_len[0], w.mate_len[1]);
 }
 
-void align_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch_record) {
+void pack_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch_record) {
     w.read_name = batch_record.name;
     for (int s = 0; s < 2; ++s) pack_strand(w.mate_reads[m][s].seq, w.mate_bits[m][s], w.rng, p.mm_table);
     for (int s = 0; s < 2; ++s) {
@@ -151,16 +147,4 @@ void align_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch
         w.seen[s].clear();
         w.diag_list[s].clear();
     }
-    run_mate_stages(w, p, m);
-}
-
-void run_mate_stages(worker_t& w, const ferro_params_t& p, int m) {
-    if (w.mate_len[m] < p.kmer_span || w.mate_len[m] < p.min_read_len) w.mate_skipped[m] = true;
-    if (p.index_mode == INDEX_BOTH_SAMPLED) gen_kmers_both(p, m, w);
-    else gen_kmers_one(p, m, w);
-
-    ungapped_stage(w, p, m);
-    if (w.mate_skipped[m]) return;
-    if (w.mate_found[m] && w.pen.best_pen[m] >= w.pen.nw_gap) single_indel_stage(w, p, m);
-    if (w.mate_tried[m] && !w.mate_found[m] && !p.ungapped) gapped_stage(w, p, m);
 }

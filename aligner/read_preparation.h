@@ -4,8 +4,8 @@
 struct ferro_params_t;
 struct worker_t;
 
-// Per read (or pair) the worker calls start_read, then prepare_mates, then
-// align_mate for mate 0 and, in paired runs, mate 1.
+// The preparation of a read (or pair), as the read's road calls it: start_read,
+// prepare_mates, then pack_mate for each mate at its turn.
 
 // Read start: empties both stores and the position lists, clears the per-mate flags and barcodes.
 void start_read(worker_t& w);
@@ -13,11 +13,8 @@ void start_read(worker_t& w);
 // lengths and limits of every mate; mate2 is null in single-end runs. A quality
 // outside its encoding ends the process with status 2.
 void prepare_mates(worker_t& w, const ferro_params_t& p, const fast_t& mate1, const fast_t* mate2);
-// The mate turn of mate m: QNAME, packing, k-mer listing and the three stages.
-void align_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch_record);
-// The end of the mate turn, on the packed strands: the length test, the k-mer
-// listing and the stages that the mate's results call for.
-void run_mate_stages(worker_t& w, const ferro_params_t& p, int m);
+// The start of the turn of mate m: QNAME, both strands packed, the strand lists emptied.
+void pack_mate(worker_t& w, const ferro_params_t& p, int m, const fast_t& batch_record);
 
 // The steps of the preparation of one record as read, in their order.
 // -b: cuts the first b letters into `barcode` when the read is longer than b.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,8 +51,11 @@ struct seq_entry_t {
 
 struct batch_reader_t;
 
-// The run-parameter record of `align`: set up by the main thread, read-only
-// while the workers run, except nw_sw_count under count_mutex.
+// The run-parameter record of `align`, set up by the main thread before the
+// workers start. While they run, a worker (or the reader thread that reads
+// batches ahead for them) changes only what a mutex guards: the readers and
+// read_error under input_mutex, sam_out, the hybrid output files and
+// write_error under output_mutex, nw_sw_count under count_mutex.
 struct ferro_params_t {
     int max_occ = 10000;
     int kmer_budget = 250;
@@ -73,6 +77,7 @@ struct ferro_params_t {
     int num_threads = 1;
     int max_hits = 10;
     bool hybrid = false;
+    FILE* sam_out = stdout;  // the SAM header and every batch of records
     std::unique_ptr<output_file_t> hybrid_out1;
     std::unique_ptr<output_file_t> hybrid_out2;
     int hybrid_mapq = 30;
@@ -139,10 +144,12 @@ inline const seq_entry_t& sequence_at(const ferro_params_t& p, uint64_t pos) {
     return p.sequences[lo];
 }
 
-// Whether the len genome bases from 1-based start all lie in one sequence
-// (the genome is one concatenation; a placement across a boundary is none).
-inline bool within_one_sequence(const ferro_params_t& p, uint64_t start, uint64_t len) {
-    if (start < 1 || len == 0) return false;
-    const seq_entry_t& s = sequence_at(p, start);
-    return start >= static_cast<uint64_t>(s.start) && start + len - 1 <= static_cast<uint64_t>(s.end);
+// Whether the len genome bases from 1-based start lie inside the genome and in
+// one of its sequences (the genome is one concatenation; a placement across a
+// sequence boundary is none).
+inline bool inside_one_sequence(const ferro_params_t& p, int64_t start, int64_t len) {
+    if (start < 1 || len < 1 || start + len - 1 > static_cast<int64_t>(p.genome.length())) return false;
+    if (p.sequences.empty()) return true;
+    const seq_entry_t& s = sequence_at(p, static_cast<uint64_t>(start));
+    return start >= s.start && start + len - 1 <= s.end;
 }

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "aligner/run_params.h"
-#include "aligner/ungapped_stage.h"
+#include "aligner/seed_scan.h"
 #include "aligner/worker_state.h"
 #include "kernels/indel_placement.h"
 
@@ -17,11 +17,10 @@ void try_pair(worker_t& w, const ferro_params_t& p, int m, int s, const diag_t& 
     const int64_t indel = int64_t(right.start) - left.start;
     const int64_t end = int64_t(right.start) + L - 1;
     if (end > UINT32_MAX || indel > INT_MAX || indel < -INT_MAX) return;
-    const int open = static_cast<int>(std::min<int64_t>(int64_t(pen.nw_gap) + pen.nw_ext, INT_MAX));
     mm_gap_t gaps;
     const int cost = ordered_align(w.mate_bits[m][s], p.genome, left.start, static_cast<unsigned>(end),
                                    static_cast<int>(indel), w.stage_cigar, gaps, pen.best_pen[m], pen.nw_mat,
-                                   pen.nw_sub, open, pen.nw_ext, p.num_strings);
+                                   pen.nw_sub, pen.open_cost(), pen.nw_ext, p.num_strings);
     if (cost < 0) return;
     // Its reference span runs from the left start to the right end.
     if (!inside_one_sequence(p, left.start, end - left.start + 1)) return;

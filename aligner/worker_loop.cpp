@@ -6,12 +6,10 @@
 #include <mutex>
 
 #include "aligner/batch_reader.h"
-#include "aligner/mapping_quality.h"
-#include "aligner/pairing.h"
 #include "aligner/read_kmers.h"
-#include "aligner/read_preparation.h"
+#include "aligner/read_road.h"
 #include "aligner/run_params.h"
-#include "aligner/sam_records.h"
+#include "aligner/stage_types.h"
 #include "aligner/worker_state.h"
 
 namespace {
@@ -34,20 +32,8 @@ bool write_all(output_file_t* file, std::string& text) {
 }  // namespace
 
 void align_record(worker_t& w, const ferro_params_t& p, pair_state_t& pair, int i) {
-    const fast_t& mate1 = w.batch[0][i];
-    const fast_t* mate2 = p.paired ? &w.batch[1][i] : nullptr;
-    start_read(w);
-    prepare_mates(w, p, mate1, mate2);
-    align_mate(w, p, 0, mate1);
-    if (mate2 != nullptr) align_mate(w, p, 1, *mate2);
-    if (mate2 != nullptr) report_pair(w, p, pair);
-    else write_single_record(w, p, report_single_read(w, p));
-    for (int m = 0; m < 2; ++m) {
-        w.nw[m].clear();
-        w.vsw[m].clear();
-        w.kernels_ready[m] = false;
-        w.vector_ready[m] = false;
-    }
+    if (p.paired) align_pair(w, p, pair, w.batch[0][i], w.batch[1][i]);
+    else align_single(w, p, w.batch[0][i]);
 }
 
 namespace {
@@ -82,7 +68,7 @@ bool write_batch(ferro_params_t& p, worker_t& w) {
         // After another worker's failure nothing more is written: the output is already incomplete.
         ok = !p.write_error;
         const char* failed = nullptr;
-        if (ok && !w.sam_buffer.empty() && !write_all(stdout, w.sam_buffer)) failed = "standard output";
+        if (ok && !w.sam_buffer.empty() && !write_all(p.sam_out, w.sam_buffer)) failed = "standard output";
         output_file_t* side[2] = {p.hybrid_out1.get(), p.paired ? p.hybrid_out2.get() : nullptr};
         std::string* side_text[2] = {&w.hybrid_buffer1, &w.hybrid_buffer2};
         for (int f = 0; f < 2 && ok && !failed && p.hybrid; ++f) {

@@ -4,23 +4,17 @@
 #include <utility>
 #include <vector>
 #include "aligner/candidate_store.h"
-#include "aligner/gapped_stage.h"
 #include "aligner/mismatch_limits.h"
-#include "aligner/read_kmers.h"
 #include "aligner/seen_set.h"
+#include "aligner/stage_types.h"
 #include "common/mt_random.h"
 #include "common/packed_dna.h"
 #include "common/read_file.h"
+#include "index/kmer_code.h"
 #include "kernels/cigar_md.h"
 #include "kernels/kernel_types.h"
 #include "kernels/sw_nw.h"
 #include "kernels/vector_sw.h"
-
-// A hit diagonal tried by the ungapped stage: implied genome start and k-mer read position.
-struct diag_t {
-    uint32_t start = 0;
-    int read_pos = 0;
-};
 
 // Everything one worker thread owns; nothing of it is shared. Per-mate arrays
 // are indexed [mate] (0: single read or mate 1, 1: mate 2) and [strand] as the
@@ -62,9 +56,7 @@ struct worker_t {
     bool vector_ready[2] = {false, false};
     std::vector<score_loc_t> candidate_queue;  // a heap: lowest score on top
 
-    uint64_t first_half_mask = 0;
-    uint64_t second_half_mask = 0;
-    uint64_t spaced_marker = 0;
+    spaced_masks_t spaced;  // all 0 unless the index is spaced
     int64_t local_nw_sw_count = 0;  // vector-kernel scorings since the last batch boundary
 
     // The judged columns of the record or XA entry being written, reused so

@@ -43,11 +43,28 @@ inline bool is_sampled(uint64_t v) {
     return v % 7 == 5 || v % 17 == 7 || v % 19 == 13 || v % 53 == 31 || v % 71 == 47;
 }
 
-// Spaced code of a window of k + gap letters with code `c` (k even, k <= 31):
-// the first and last k/2 letters around the dropped middle, plus the marker bit 2k.
-inline uint64_t spaced_code(uint64_t c, int k, int gap) {
-    uint64_t first = c & ((uint64_t(1) << k) - 1);
-    int tail_bits = 2 * (k - k / 2);
-    uint64_t tail_mask = ((uint64_t(1) << tail_bits) - 1) << (2 * (k / 2 + gap));
-    return first + ((c & tail_mask) >> (2 * gap)) + (uint64_t(1) << (2 * k));
+// The spaced-seed transform of windows of k + gap letters (2 (k + gap) <= 64):
+// the first k/2 and the last k - k/2 letters around the dropped middle, plus
+// the marker bit 2k. Built once; the index builder and the aligner share it.
+struct spaced_masks_t {
+    uint64_t first_half = 0;
+    uint64_t second_half = 0;
+    uint64_t marker = 0;
+    int gap = 0;
+};
+
+inline spaced_masks_t spaced_masks(int k, int gap) {
+    const int h = k / 2;
+    spaced_masks_t m;
+    m.first_half = (uint64_t(1) << (2 * h)) - 1;
+    m.second_half = ((uint64_t(1) << (2 * (k - h))) - 1) << (2 * (h + gap));
+    m.marker = uint64_t(1) << (2 * k);
+    m.gap = gap;
+    return m;
 }
+
+// Spaced code of a window with code `c`.
+inline uint64_t spaced_code(const spaced_masks_t& m, uint64_t c) {
+    return (c & m.first_half) + m.marker + ((c & m.second_half) >> (2 * m.gap));
+}
+inline uint64_t spaced_code(uint64_t c, int k, int gap) { return spaced_code(spaced_masks(k, gap), c); }

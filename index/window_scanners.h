@@ -73,7 +73,8 @@ int64_t for_each_kept_window(const std::string& seq, uint32_t offset, int k, int
         if (mode == INDEX_ALL_KMERS) return for_each_window(seq, offset, k, same, all, sink);
         return for_each_window(seq, offset, k, same, sampled, sink);
     }
-    auto spaced_of = [k, gap](uint64_t c) { return spaced_code(c, k, gap); };
+    const spaced_masks_t masks = spaced_masks(k, gap);
+    auto spaced_of = [&masks](uint64_t c) { return spaced_code(masks, c); };
     if (mode == INDEX_ALL_SPACED) return for_each_window(seq, offset, k + gap, spaced_of, all, sink);
     return for_each_window(seq, offset, k + gap, spaced_of, sampled, sink);
 }

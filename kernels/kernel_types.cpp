@@ -31,3 +31,16 @@ void append_number(std::string& out, const std::vector<std::string>& num_strings
     } while (value != 0);
     while (len > 0) out += buf[--len];
 }
+
+int64_t cigar_reference_span(const std::string& cigar) {
+    int64_t span = 0, n = 0;
+    for (char ch : cigar) {
+        if (ch >= '0' && ch <= '9') {
+            n = n * 10 + (ch - '0');
+            continue;
+        }
+        if (ch == 'M' || ch == 'D' || ch == 'N' || ch == '=' || ch == 'X') span += n;
+        n = 0;
+    }
+    return span;
+}

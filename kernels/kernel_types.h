@@ -23,6 +23,14 @@ struct mm_gap_t {
 // every band an int can hold.
 inline int usable_band(int O, int L) { return O > L ? L : O; }
 
+// A value held within the int range, however large the scoring options make it.
+inline int clamp_to_int(int64_t v) {
+    return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+// Reference bases a CIGAR covers (M, D, N, = and X).
+int64_t cigar_reference_span(const std::string& cigar);
+
 // Entry x: the number of non-zero 2-bit groups of x. The caller owns the array.
 uint8_t* gen_mm_table();
 

@@ -1,13 +1,12 @@
 #include "kernels/sw_nw.h"
 
-#include <cstdlib>
 #include <iostream>
 
-void sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O) {
+bool sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O) {
     width = W;
     if (r0.length() != r1.length()) {
         std::cerr << "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference" << std::endl;
-        std::exit(1);
+        return false;
     }
     // Arrays of an earlier read are released here rather than leaked.
     clear();
@@ -26,6 +25,7 @@ void sw_nw::setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W
     sw_trace = new uint8_t[L * cols + 1];
     window_codes = new uint8_t[cols + 1];
     band = O;
+    return true;
 }
 
 void sw_nw::clear() {

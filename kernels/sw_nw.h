@@ -33,8 +33,9 @@ public:
     sw_nw& operator=(sw_nw&& other) noexcept;
     ~sw_nw() { clear(); }
 
-    // Takes the read's two strands (equal lengths) for windows of W columns and band O.
-    void setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O);
+    // Takes the read's two strands for windows of W columns and band O. Strands
+    // of different lengths are no read: false after the message, nothing set up.
+    bool setup_read_reference(const bit_DNA_t& r0, const bit_DNA_t& r1, int W, int O);
     void clear();
 
     // Banded global alignment of strand `strand` against the W genome bases from

@@ -5,16 +5,6 @@
 
 #include "common/packed_dna.h"
 
-// The four genome bases from 0-based index g, packed as one read byte is.
-inline uint8_t packed_byte_at(const uint8_t* bytes, size_t size, uint64_t g) {
-    const size_t idx = static_cast<size_t>(g >> 2);
-    const unsigned off = static_cast<unsigned>(g & 3) << 1;
-    if (off == 0) return bytes[idx];
-    unsigned v = bytes[idx] >> off;
-    if (idx + 1 < size) v |= static_cast<unsigned>(bytes[idx + 1]) << (8 - off);
-    return static_cast<uint8_t>(v);
-}
-
 // Bits 0, 2, 4, ... set where the 2-bit groups of x are non-zero.
 inline uint64_t mismatch_bits(uint64_t x) { return (x | (x >> 1)) & 0x5555555555555555ULL; }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int BUF_PAD = 7;  // padding bytes on either side of ref_buf and read_buf
-
 void* alloc_aligned(size_t bytes) {
     constexpr size_t align = 32;
     return std::aligned_alloc(align, (bytes + align - 1) / align * align);
@@ -41,20 +39,32 @@ int lay_out_window(const int8_t* window, int len, int pad, bool global, int16_t*
 
 }  // namespace
 
+void fill_window_codes(const bit_DNA_t& genome, int64_t first, int8_t* buf, int len, int8_t pad) {
+    std::memset(buf, static_cast<unsigned char>(pad), static_cast<size_t>(len) + 2 * VECTOR_SW_PAD);
+    const int64_t from = first - 1;
+    const int64_t n = std::min<int64_t>(len, static_cast<int64_t>(genome.length()) - from);
+    const uint8_t* bytes = genome.bytes.data();
+    int8_t* out = buf + VECTOR_SW_PAD;
+    for (int64_t k = 0; k < n; ++k) {
+        const uint64_t g = static_cast<uint64_t>(from + k);
+        out[k] = static_cast<int8_t>((bytes[g >> 2] >> ((g & 3) << 1)) & 3);
+    }
+}
+
 int vector_sw::sw_vector_setup(int len_, const bit_DNA_t& r0, const bit_DNA_t& r1) {
     clear();
     len = len_ < 0 ? 0 : len_;
     count = static_cast<int>(r0.length());
-    ref_buf = static_cast<int8_t*>(std::malloc(len + 2 * BUF_PAD));
+    ref_buf = static_cast<int8_t*>(std::malloc(len + 2 * VECTOR_SW_PAD));
     if (!ref_buf) return 1;
     const bit_DNA_t* strands[2] = {&r0, &r1};
     for (int s = 0; s < 2; ++s) {
-        read_buf[s] = static_cast<int8_t*>(std::malloc(count + 2 * BUF_PAD));
+        read_buf[s] = static_cast<int8_t*>(std::malloc(count + 2 * VECTOR_SW_PAD));
         if (!read_buf[s]) return 1;
-        std::memset(read_buf[s], -2, count + 2 * BUF_PAD);
+        std::memset(read_buf[s], -2, count + 2 * VECTOR_SW_PAD);
         const uint64_t have = strands[s]->length();
         for (int i = 0; i < count && uint64_t(i) < have; ++i)
-            read_buf[s][BUF_PAD + i] = static_cast<int8_t>(strands[s]->base(i));
+            read_buf[s][VECTOR_SW_PAD + i] = static_cast<int8_t>(strands[s]->base(i));
     }
     h_row = static_cast<int16_t*>(alloc_aligned(lane_row_bytes(len)));
     if (!h_row) return 1;
@@ -99,7 +109,7 @@ int nw_score_with(const lane_kernels& kernels, vector_sw& v, const int8_t* ref, 
     if (!ref || !read || !v.h_row || !v.e_row || !v.lane_ref || len < 0 || len > v.len) return VECTOR_SW_REFUSED;
     const int64_t mism = int64_t(v.match) - v.mismatch;
     if (v.open_f < 0 || v.ext_f < 0 || v.open_e < 0 || v.ext_e < 0 || v.match < 0 || mism < 0) return VECTOR_SW_REFUSED;
-    const int8_t* window = ref + BUF_PAD;
+    const int8_t* window = ref + VECTOR_SW_PAD;
     const size_t cols = lane_columns(v.len);
     bool forced = false;
     const int kept = lay_out_window(window, len, LANE_PAD, true, v.lane_ref, v.lane_ref + cols, forced);
@@ -126,7 +136,7 @@ int sw_score_with(const lane_kernels& kernels, vector_sw& v, const int8_t* ref, 
     if (count <= 0) return 0;
     if (!ref || !read || !v.h_row || !v.e_row || !v.lane_ref || len < 0 || len > v.len) return VECTOR_SW_REFUSED;
     if (len == 0) return 0;
-    const int8_t* window = ref + BUF_PAD;
+    const int8_t* window = ref + VECTOR_SW_PAD;
     const int64_t mism = std::max<int64_t>(v.mismatch, -32768);
     const bool lanes_fit = v.open_f >= 0 && v.ext_f >= 0 && v.open_e >= 0 && v.ext_e >= 0 && v.mismatch <= 0 &&
                            fits16(v.match) && fits16(v.match - mism);

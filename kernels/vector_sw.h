@@ -8,6 +8,14 @@
 // kernel) a cost parameter is negative. Never a cost or a score.
 constexpr int VECTOR_SW_REFUSED = -2;
 
+// Padding bytes on either side of a window buffer and of a read buffer.
+constexpr int VECTOR_SW_PAD = 7;
+
+// Writes the codes of the len genome bases from 1-based `first` into a window
+// buffer laid out as vector_sw::ref_buf (codes at 7..len+6); the padding and
+// every column past the genome's end hold `pad`.
+void fill_window_codes(const bit_DNA_t& genome, int64_t first, int8_t* buf, int len, int8_t pad);
+
 // Score-only alignment of one read against reference windows, eight read rows
 // at a time in the 16-bit lanes of a vector register (anti-diagonal wavefront).
 // A plain record: buffers come from the C allocator in sw_vector_setup and are

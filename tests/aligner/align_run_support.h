@@ -11,6 +11,7 @@
 
 #include "common/mt_random.h"
 #include "common/string_utils.h"
+#include "kernels/kernel_types.h"
 #include "support/test_support.h"
 
 namespace align_run_support {
@@ -81,20 +82,6 @@ inline std::vector<std::string> records(const std::string& sam) {
 }
 
 inline std::vector<std::string> fields(const std::string& line) { return split(line, '\t'); }
-
-// Reference bases that a CIGAR consumes.
-inline long reference_span(const std::string& cigar) {
-    long span = 0, n = 0;
-    for (char c : cigar) {
-        if (c >= '0' && c <= '9') {
-            n = n * 10 + (c - '0');
-            continue;
-        }
-        if (c == 'M' || c == 'D' || c == 'N' || c == '=' || c == 'X') span += n;
-        n = 0;
-    }
-    return span;
-}
 
 // Asserts what samtools says of the SAM file: every record read, no word on
 // standard error, and (on a plain-base reference) no NM or MD that calmd would change.

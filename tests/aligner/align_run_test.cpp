@@ -32,7 +32,6 @@ using align_run_support::names_of;
 using align_run_support::random_bases;
 using align_run_support::reads_correct;
 using align_run_support::records;
-using align_run_support::reference_span;
 using align_run_support::repeat_genome;
 using align_run_support::run_shell;
 using align_run_support::with_odd_letters;
@@ -233,7 +232,7 @@ TEST(AlignRunBoundaries, ReadsStraddlingTwoSequencesStayInside) {
         for (const std::string& line : records(r.out)) {
             std::vector<std::string> f = fields(line);
             if (f[2] == "*") continue;
-            const long end = std::atol(f[3].c_str()) + reference_span(f[5]) - 1;
+            const long end = std::atol(f[3].c_str()) + cigar_reference_span(f[5]) - 1;
             EXPECT_LE(end, length[f[2]]) << "mode " << mode << ": " << line;
             inside_mapped += f[0].rfind("in", 0) == 0;
         }

@@ -46,20 +46,6 @@ std::string mismatches_at(std::string s, std::initializer_list<int> positions) {
     return s;
 }
 
-// Reference letters an alignment's CIGAR covers.
-int64_t reference_length(const std::string& cigar) {
-    int64_t n = 0, len = 0;
-    for (char c : cigar) {
-        if (c >= '0' && c <= '9') {
-            n = n * 10 + (c - '0');
-            continue;
-        }
-        if (c == 'M' || c == 'D' || c == '=' || c == 'X') len += n;
-        n = 0;
-    }
-    return len;
-}
-
 }  // namespace
 
 TEST(GappedStage, WindowOffsets) {
@@ -158,7 +144,7 @@ TEST(GappedStage, WindowsPastEitherEndOfTheGenome) {
     t.align(t.at(2891, 50) + t.at(2951, 50));
     ASSERT_EQ(t.best().size(), 1u);
     EXPECT_EQ(t.best()[0].pos, 2891u);
-    EXPECT_EQ(t.best()[0].pos + reference_length(t.best()[0].cigar) - 1, 3000);
+    EXPECT_EQ(t.best()[0].pos + cigar_reference_span(t.best()[0].cigar) - 1, 3000);
 }
 
 TEST(GappedStage, ABandTooLargeForAWorkspaceScoresNothing) {
@@ -213,9 +199,9 @@ TEST(GappedStage, NoStageStoresAnAlignmentAcrossSequences) {
         run_mate_stages(*w, run.p, 0);
         for (const auto* list : {&w->mate_store[0].best, &w->mate_store[0].second})
             for (const align_loc_t& loc : *list)
-                ASSERT_TRUE(within_one_sequence(run.p, loc.pos, static_cast<uint64_t>(reference_length(loc.cigar))))
+                ASSERT_TRUE(inside_one_sequence(run.p, loc.pos, cigar_reference_span(loc.cigar)))
                     << loc.pos << " " << loc.cigar;
-        const bool within = within_one_sequence(run.p, static_cast<uint64_t>(start), 66);
+        const bool within = inside_one_sequence(run.p, static_cast<int64_t>(start), 66);
         inside += within;
         inside_found += within && !w->mate_store[0].best.empty();
         w->nw[0].clear();

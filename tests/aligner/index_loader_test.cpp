@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -101,8 +102,10 @@ struct loaded {
     std::unique_ptr<uint8_t[]> table;
 };
 
-loaded load(const std::string& path, const std::vector<std::string>& words = {"-1", "r.fq", "-p", "4"}) {
+loaded load(const std::string& path, const std::vector<std::string>& words = {"-1", "r.fq", "-p", "4"},
+            FILE* sam_out = stdout) {
     loaded l;
+    l.p->sam_out = sam_out;
     l.table.reset(gen_mm_table());
     l.p->mm_table = l.table.get();
     l.p->pen = std::make_unique<pen_tester>();
@@ -322,9 +325,10 @@ TEST(IndexLoader, HeaderOfAnEmptySequenceAndOfTheSpanTooSmall) {
 TEST(IndexLoader, AnOutputThatCannotTakeTheHeaderStopsTheLoad) {
     temp_dir dir;
     const std::string path = build_index(dir, random_genome_fasta(), 1, 14);
-    std::cout.setstate(std::ios::badbit);
-    loaded l = load(path);
-    std::cout.clear();
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    loaded l = load(path, {"-1", "r.fq", "-p", "4"}, full);
+    std::fclose(full);
     EXPECT_EQ(l.status, 1);
     EXPECT_TRUE(l.p->index_records.empty());
 }

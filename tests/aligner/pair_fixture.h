@@ -6,6 +6,7 @@
 #include <string>
 
 #include "aligner/pairing.h"
+#include "aligner/read_road.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_state.h"
 #include "common/mt_random.h"

@@ -38,13 +38,13 @@ TEST(ReadKmers, SpacedMasksOfTheSpacedModes) {
     worker_box w;
     set_index_params(run.p, INDEX_SPACED_SAMPLED, 24, 20);
     set_spaced_masks(*w, run.p);
-    EXPECT_EQ(w->first_half_mask, (uint64_t(1) << 20) - 1);
-    EXPECT_EQ(w->second_half_mask, ((uint64_t(1) << 20) - 1) << 28);
-    EXPECT_EQ(w->spaced_marker, uint64_t(1) << 40);
-    EXPECT_EQ(spaced_of(*w, run.p, 0xABCDEF123456ull), spaced_code(0xABCDEF123456ull, 20, 4));
+    EXPECT_EQ(w->spaced.first_half, (uint64_t(1) << 20) - 1);
+    EXPECT_EQ(w->spaced.second_half, ((uint64_t(1) << 20) - 1) << 28);
+    EXPECT_EQ(w->spaced.marker, uint64_t(1) << 40);
+    EXPECT_EQ(spaced_code(w->spaced, 0xABCDEF123456ull), spaced_code(0xABCDEF123456ull, 20, 4));
     set_index_params(run.p, INDEX_SAMPLED, 20, 20);
     set_spaced_masks(*w, run.p);
-    EXPECT_EQ(w->first_half_mask | w->second_half_mask | w->spaced_marker, 0u);
+    EXPECT_EQ(w->spaced.first_half | w->spaced.second_half | w->spaced.marker, 0u);
 }
 
 TEST(ReadKmers, EveryWindowOfBothStrandsInModeZero) {

@@ -10,6 +10,8 @@
 #include "aligner/gapped_stage.h"
 #include "aligner/read_kmers.h"
 #include "aligner/read_preparation.h"
+#include "aligner/read_road.h"
+#include "aligner/seed_scan.h"
 #include "aligner/single_indel_stage.h"
 #include "aligner/ungapped_stage.h"
 #include "aligner/run_params.h"

@@ -129,14 +129,14 @@ TEST(BandedGlobal, TiesPreferInsertionThenExtension) {
     EXPECT_EQ(word(1, 2, 2) & 3, 0u);
 }
 
-TEST(BandedGlobal, MismatchingStrandLengthsEndTheProcess) {
-    EXPECT_EXIT(
-        {
-            kernel_fixture::packer p;
-            sw_nw ws;
-            ws.setup_read_reference(p.pack("ACGT"), p.pack("ACG"), 8, 2);
-        },
-        testing::ExitedWithCode(1), "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference");
+TEST(BandedGlobal, MismatchingStrandLengthsAreRefused) {
+    kernel_fixture::packer p;
+    sw_nw ws;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ws.setup_read_reference(p.pack("ACGT"), p.pack("ACG"), 8, 2));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "FATAL ERROR READ LENGTH MISMATCH: setup_read_reference\n");
+    EXPECT_EQ(ws.nw_matrix, nullptr);
+    EXPECT_EQ(ws.codes[0], nullptr);
 }
 
 TEST(BandedGlobal, WorkspaceSetUpAgainForTheNextRead) {

@@ -1,4 +1,4 @@
-#include "aligner/pair_records.h"
+#include "aligner/sam_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,96 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "aligner/stage_types.h"
+#include "aligner/worker_state.h"
+
+// The seed scan that the seeding stages share: which k-mers of a read's two
+// strands are looked up and tried, in which order and under which budget.
+
+struct ferro_params_t;
+
+// The scan state of one strand while a seeding stage runs.
+struct strand_scan_t {
+    size_t cursor = 0;  // index into the strand's k-mer list
+    int64_t budget = 0;  // 64-bit: it triples on every pass
+    int min_skipped = -1;
+    bool idle = true;
+    bool done = false;
+    bool ready = false;
+    double progress = 0.0;
+    int windows = 0;
+};
+
+// Scan cycles of a mate and strand: how many follow the first stored placement.
+constexpr int SCAN_CYCLES = 25;
+
+// Asks for the cache lines that the look-ups of the listed k-mers will read.
+void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&lists)[2]);
+// Looks the k-mer up in the bucket table and records (once); sets its hit
+// count, first hit and, for an absent k-mer, its use state. A repeat marker
+// appends its read position to repeat_kmer_pos. The hits end at the bucket's end.
+void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repeat_pos);
+// The acceptance ceiling for mate m under cap.
+int acceptance_ceiling(const worker_t& w, int m, int cap);
+// Moves the cursor past the k-mer at it by the skip-ahead rule.
+void skip_ahead(const ferro_params_t& p, const std::vector<kmer_idx_t4>& list, strand_scan_t& scan);
+// The continuation test of the scan cycles.
+bool scan_goes_on(const ferro_params_t& p, const worker_t& w, int m, const strand_scan_t scan[2], int cycles_left);
+
+// ---- The selection shared by the ungapped and the gapped stage ----
+
+// What differs between the two stages' selection rules.
+struct scan_rules_t {
+    int max_occ = 0;         // more hits: a repeat
+    int64_t kmer_budget = 0;  // the stage's starting budget; more hits: a draw for a repeat
+    int used_above = 0;      // use states above this are passed over
+    int mark = 0;            // use state of a k-mer this stage uses or marks
+    bool looks_up = false;   // a k-mer never looked up is looked up (ungapped) or passed over (gapped)
+};
+
+enum class selection_t { accepted, absent, end_of_list };
+
+// A fresh scan of a strand of mate m at the start of a stage.
+strand_scan_t start_scan(const ferro_params_t& p, const worker_t& w, int m, int64_t budget);
+// Examines k-mers from the cursor until one is accepted (cursor on it), an
+// absent one ends the selection (cursor skipped ahead) or the list ends.
+selection_t select_kmer(const ferro_params_t& p, worker_t& w, int m, int s, const scan_rules_t& rules,
+                        strand_scan_t& scan);
+// At the end of the list: the budget triples (or passes the smallest skipped
+// hit count); restart_scan then starts the next pass.
+void grow_budget(strand_scan_t& scan, int64_t kmer_budget);
+void restart_scan(strand_scan_t& scan);
+
+// The scan cycles of a seeding stage for mate m: each cycle selects a k-mer on
+// strand 0, then on strand 1, then tries the selected ones (`trial(s, k)`) and
+// skips ahead from them. `end_of_list(scan)` handles a strand whose list ran
+// out and says whether the strand is done (else it is restarted).
+template <typename EndOfList, typename Trial>
+void run_scan_cycles(const ferro_params_t& p, worker_t& w, int m, const scan_rules_t& rules, EndOfList end_of_list,
+                     Trial trial) {
+    strand_scan_t scan[2] = {start_scan(p, w, m, rules.kmer_budget), start_scan(p, w, m, rules.kmer_budget)};
+    int cycles = SCAN_CYCLES;
+    while (scan_goes_on(p, w, m, scan, cycles)) {
+        scan[0].ready = scan[1].ready = true;
+        for (int s = 0; s < 2; ++s) {
+            strand_scan_t& sc = scan[s];
+            while (!sc.done) {
+                if (select_kmer(p, w, m, s, rules, sc) != selection_t::end_of_list) break;
+                if (end_of_list(sc)) {
+                    sc.done = true;
+                    break;
+                }
+                restart_scan(sc);
+            }
+        }
+        for (int s = 0; s < 2; ++s) {
+            strand_scan_t& sc = scan[s];
+            if (sc.done || sc.idle || !sc.ready) continue;
+            trial(s, w.kmer_lists[s][sc.cursor]);
+            skip_ahead(p, w.kmer_lists[s], sc);
+        }
+        if (w.mate_found[m]) --cycles;
+    }
+}

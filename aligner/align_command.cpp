@@ -9,6 +9,7 @@
 
 #include "aligner/align_options.h"
 #include "aligner/align_status.h"
+#include "aligner/batch_reader.h"
 #include "aligner/index_loader.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_loop.h"
@@ -44,8 +45,10 @@ bool close_hybrid(std::unique_ptr<output_file_t>& file, bool report) {
 
 }  // namespace
 
-int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create) {
+int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create, batch_reader_t* read_ahead) {
     std::cerr << "Number of threads: " << p.num_threads << "\n";
+    // From here on only the threads write to standard error, each under the mutex of what it reports.
+    if (read_ahead != nullptr) start_batch_reader(*read_ahead, p);
     p.nw_sw_count = 0;
     zo_timer timer;
     timer.start();
@@ -64,6 +67,8 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create)
         threads.push_back(thread);
     }
     for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    // The workers are done with the batches read ahead for them.
+    if (p.batches != nullptr) stop_batch_reader(*p.batches, p);
     std::cerr << "Total alignment time: " << timer.elapsed_time() << "\n";
     std::cerr << "Number of NW and SW   " << p.nw_sw_count << "\n";
 
@@ -117,5 +122,7 @@ int align(command_args args) {
         }
     }
     if (int status = load_index(p, index, words)) return status;
-    return run_workers(p, align_thread, pthread_create);
+    // The next batches are decompressed and parsed while the workers align.
+    batch_reader_t batches;
+    return run_workers(p, align_thread, pthread_create, &batches);
 }

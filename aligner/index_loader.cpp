@@ -1,7 +1,6 @@
 #include "aligner/index_loader.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,26 +102,29 @@ int read_groups(ferro_params_t& p, index_reader& in, const index_header_t& h, co
     p.index_records.reserve(prm.record_count);
 
     index_group_cursor cursor = start_index_groups(h, prm);
-    std::vector<uint32_t> positions;
     bool have_bucket = false;
+    bool beyond_table = false;
     uint32_t current = 0;
-    for (;;) {
-        bool more = false;
-        uint64_t code = 0;
-        if (int status = report(read_index_group(in, cursor, more, code, positions), "k-mer groups")) return status;
-        if (!more) break;
-        const uint64_t bucket = code >> p.bucket_shift;
-        if (bucket >= static_cast<uint64_t>(p.num_buckets)) return damaged("k-mer code beyond the bucket table");
+    std::vector<twoint3_search>& records = p.index_records;
+    const uint64_t key_mask = p.key_mask;
+    const int shift = p.bucket_shift;
+    const uint64_t buckets = static_cast<uint64_t>(p.num_buckets);
+    auto add_group = [&](uint64_t code, uint32_t count, const uint8_t* positions) {
+        const uint64_t bucket = code >> shift;
+        if (bucket >= buckets) return !(beyond_table = true);
         const uint32_t b = static_cast<uint32_t>(bucket);
         if (!have_bucket || b != current) {
             table.occupied[b >> 6] |= uint64_t(1) << (b & 63);
-            table.first.push_back(static_cast<uint32_t>(p.index_records.size()));
+            table.first.push_back(static_cast<uint32_t>(records.size()));
             current = b;
             have_bucket = true;
         }
-        const uint32_t key = static_cast<uint32_t>(code & p.key_mask);
-        for (uint32_t pos : positions) p.index_records.push_back(twoint3_search{key, pos});
-    }
+        const uint32_t key = static_cast<uint32_t>(code & key_mask);
+        for (uint32_t i = 0; i < count; ++i) records.push_back(twoint3_search{key, load_u32(positions + 4 * i)});
+        return true;
+    };
+    if (int status = report(for_each_index_group(in, cursor, add_group), "k-mer groups")) return status;
+    if (beyond_table) return damaged("k-mer code beyond the bucket table");
     table.first.push_back(static_cast<uint32_t>(p.index_records.size()));
     uint32_t before = 0;
     for (size_t w = 0; w < words; ++w) {
@@ -130,10 +132,8 @@ int read_groups(ferro_params_t& p, index_reader& in, const index_header_t& h, co
         before += static_cast<uint32_t>(__builtin_popcountll(table.occupied[w]));
     }
     if (!index_at_end(in)) return damaged("data after the last k-mer group");
-    int err = Z_OK;
-    gzerror(in.file, &err);
     // A stream cut short or failing its check sum is only noticed at its end.
-    if (err != Z_OK) return report(index_check::truncated, "end of the stream");
+    if (index_read_failed(in)) return report(index_check::truncated, "end of the stream");
     return 0;
 }
 
@@ -191,14 +191,16 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
 
 }  // namespace
 
-int open_index(ferro_params_t&, index_reader& in, const std::string& path) {
+int open_index(ferro_params_t& p, index_reader& in, const std::string& path) {
     // A folder opens for reading, and its first read fails as if the file were cut short.
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::cerr << "Could not open hash file: " << path << "\n";
         return ALIGN_FAILED;
     }
-    switch (open_index_reader(in, path, 131072)) {
+    // The members are inflated on the workers' cores before the workers start.
+    const unsigned threads = std::min({static_cast<unsigned>(std::max(1, p.num_threads)), available_cores(), GZIP_MOST_THREADS});
+    switch (open_index_reader(in, path, 131072, threads)) {
     case index_open_status::ok:
         return 0;
     case index_open_status::cannot_open:

@@ -49,10 +49,13 @@ struct seq_entry_t {
     std::string name;
 };
 
+struct batch_reader_t;
+
 // The run-parameter record of `align`, set up by the main thread before the
-// workers start. While they run, a worker changes only what a mutex guards:
-// the readers and read_error under input_mutex, sam_out, the hybrid output
-// files and write_error under output_mutex, nw_sw_count under count_mutex.
+// workers start. While they run, a worker (or the reader thread that reads
+// batches ahead for them) changes only what a mutex guards: the readers and
+// read_error under input_mutex, sam_out, the hybrid output files and
+// write_error under output_mutex, nw_sw_count under count_mutex.
 struct ferro_params_t {
     int max_occ = 10000;
     int kmer_budget = 250;
@@ -120,6 +123,9 @@ struct ferro_params_t {
     std::mutex input_mutex;
     std::mutex output_mutex;
     std::mutex count_mutex;
+    // Where the workers take their batches when reading runs on a thread of
+    // its own (the driver's); null: each worker reads under input_mutex.
+    batch_reader_t* batches = nullptr;
 
     // Set by the workers under the mutex that guards what they report: a read
     // file ended in an error (damaged gzip, malformed record), or an output write failed.

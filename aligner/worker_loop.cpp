@@ -5,18 +5,15 @@
 #include <memory>
 #include <mutex>
 
+#include "aligner/batch_reader.h"
 #include "aligner/read_kmers.h"
 #include "aligner/read_road.h"
 #include "aligner/run_params.h"
 #include "aligner/stage_types.h"
 #include "aligner/worker_state.h"
-#include "common/record_parser.h"
 
 namespace {
 
-const char* const MSG_UNEQUAL_FILES = "ERROR: files not the same length ... \n";
-const char* const MSG_MALFORMED = "ERROR: malformed FASTQ record in input file: ";
-const char* const MSG_CANNOT_READ = "ERROR: cannot read input file: ";
 const char* const MSG_CANNOT_WRITE = "ERROR: cannot write to ";
 
 bool write_all(FILE* fp, const std::string& text) {
@@ -47,13 +44,6 @@ void add_count(ferro_params_t& p, worker_t& w) {
     w.local_nw_sw_count = 0;
 }
 
-// Paired files that end at different records: one message for the run, and
-// the run's status is an error.
-void report_unequal_files(ferro_params_t& p) {
-    if (!p.read_error) std::cerr << MSG_UNEQUAL_FILES;
-    p.read_error = true;
-}
-
 }  // namespace
 
 void start_worker(worker_t& w, const ferro_params_t& p) {
@@ -66,43 +56,9 @@ void start_worker(worker_t& w, const ferro_params_t& p) {
 }
 
 int take_batch(ferro_params_t& p, worker_t& w, bool& stop) {
+    if (p.batches != nullptr) return take_read_batch(*p.batches, w.batch, stop);
     std::lock_guard<std::mutex> lock(p.input_mutex);
-    // Once an input error is reported no worker reads on.
-    if (p.read_error) {
-        stop = true;
-        return 0;
-    }
-    fast& file1 = *p.readers[0];
-    fast* file2 = p.paired ? p.readers[1].get() : nullptr;
-    int count = 0;
-    while (count < p.batch_size && file1.status >= 0) {
-        if (!file1.get_next_record(w.batch[0][count])) break;
-        if (file2 != nullptr && !file2->get_next_record(w.batch[1][count])) {
-            // File 2 ended (or is damaged) first: the pairs taken so far are aligned.
-            if (file2->status == KSEQ_END) report_unequal_files(p);
-            stop = true;
-            break;
-        }
-        ++count;
-    }
-    // File 1 has ended: so must file 2.
-    if (file2 != nullptr && !stop && file1.status == KSEQ_END && file2->status >= 0 &&
-        file2->get_next_record(w.batch[1][count])) {
-        report_unequal_files(p);
-        stop = true;
-    }
-    // A damaged file is no end of input: what was read before the damage is
-    // aligned, and the run reports the error instead of a clean end.
-    for (int f = 0; f < p.num_read_files; ++f) {
-        const fast& reader = *p.readers[f];
-        if (reader.status >= KSEQ_END) continue;
-        stop = true;
-        if (p.read_error) break;
-        p.read_error = true;
-        std::cerr << (reader.status == KSEQ_MALFORMED ? MSG_MALFORMED : MSG_CANNOT_READ) << reader.filename << "\n";
-        break;
-    }
-    return count;
+    return read_batch(p, w.batch, stop);
 }
 
 bool write_batch(ferro_params_t& p, worker_t& w) {

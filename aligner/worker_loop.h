@@ -12,10 +12,9 @@ void* align_thread(void* params);
 // The steps of the batch loop, for the loop and its tests.
 // A worker's start: masks, batch arrays, its own limits, the packed strands' table.
 void start_worker(worker_t& w, const ferro_params_t& p);
-// Fills the batch under the input mutex and returns the number of records
-// (pairs) taken. Sets `stop` when no further batch may be taken: a damaged read
-// file (reported once for the run; the records read before it are returned) or
-// paired files of unequal length (nothing is returned).
+// Takes the next batch, from the run's batch reader when it has one, else from
+// the readers under the input mutex (read_batch), and returns the number of
+// records (pairs) taken. Sets `stop` when no further batch may be taken.
 int take_batch(ferro_params_t& p, worker_t& w, bool& stop);
 // Aligns and reports the record (pair) in slot i of the batch into the
 // worker's buffers, then empties the read's kernel workspaces.

@@ -10,7 +10,7 @@ void fast::open(const std::string& file) {
     status = -1;
     c_file = std::fopen(file.c_str(), "r");
     if (c_file == nullptr) return;
-    open_decoded_input(input, fileno(c_file));
+    open_gzip_stream(input, fileno(c_file), fastest_inflate_backend());
     parser = kseq_init(&input);
     is_open = true;
     status = 0;
@@ -57,7 +57,6 @@ void fast::close() {
     if (!is_open) return;
     kseq_destroy(parser);
     parser = nullptr;
-    close_decoded_input(input);
     std::fclose(c_file);
     c_file = nullptr;
     is_open = false;

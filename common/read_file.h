@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/decoded_input.h"
+#include "common/gzip_inflate.h"
 #include "common/record_parser.h"
 
 // One FASTA or FASTQ record. FASTA records carry the quality "*".
@@ -25,7 +25,7 @@ class fast {
 public:
     std::string filename;
     FILE* c_file = nullptr;
-    decoded_input_t input;  // the decompressing reader over c_file's descriptor
+    gzip_stream_t input;  // the decompressing reader over c_file's descriptor
     kseq_t* parser = nullptr;
     int32_t status = 0;
     bool is_open = false;

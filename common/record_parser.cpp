@@ -100,12 +100,12 @@ bool fill(__kstream_t* ks) {
         ks->past_end = true;
         return false;
     }
-    size_t n = read_decoded(*ks->input, ks->block, __kstream_t::BLOCK_SIZE);
+    size_t n = read_gzip_stream(*ks->input, ks->block, __kstream_t::BLOCK_SIZE);
     ks->next = 0;
     ks->count = static_cast<int32_t>(n);
     if (n < static_cast<size_t>(__kstream_t::BLOCK_SIZE)) {
         ks->at_end = 1;
-        ks->read_error = ks->input->failed;
+        ks->read_error = ks->input->error != gzip_error::none;
     }
     if (n == 0) ks->past_end = true;
     return n > 0;
@@ -154,7 +154,7 @@ int finish(kseq_t* seq, int result) {
 
 }  // namespace
 
-kseq_t* kseq_init(decoded_input_t* input) {
+kseq_t* kseq_init(gzip_stream_t* input) {
     kseq_t* seq = new kseq_t();
     seq->stream = new __kstream_t();
     seq->stream->block = new unsigned char[__kstream_t::BLOCK_SIZE];

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/decoded_input.h"
+#include "common/gzip_inflate.h"
 
 // FASTA/FASTQ record parser over the decoded bytes of a file (gzip or plain input alike).
 // Names are whole header lines after the marker; sequences and qualities may
@@ -30,7 +30,7 @@ struct __kstream_t {
     int32_t next = 0;
     int32_t count = 0;
     int32_t at_end = 0;
-    decoded_input_t* input = nullptr;  // not owned
+    gzip_stream_t* input = nullptr;  // not owned
     bool read_error = false;  // the input stopped at damage, not at its end
     bool past_end = false;    // a byte beyond the last one was asked for
 };
@@ -44,7 +44,7 @@ struct kseq_t {
     __kstream_t* stream = nullptr;  // owned
 };
 
-kseq_t* kseq_init(decoded_input_t* input);
+kseq_t* kseq_init(gzip_stream_t* input);
 // Sequence length, or KSEQ_END, KSEQ_MALFORMED or KSEQ_READ_ERROR.
 int kseq_read(kseq_t* seq);
 // Frees the parser state; the input stays open.

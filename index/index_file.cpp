@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
-
-constexpr unsigned GZ_CHUNK = 1u << 30;  // gzread takes an unsigned length
 
 // Hands the filled part of the block over and starts the next.
 void flush_writer(index_writer& out) {
@@ -37,15 +36,6 @@ inline void store_u32(uint8_t* p, uint32_t v) {
 inline void store_u64(uint8_t* p, uint64_t v) {
     store_u32(p, static_cast<uint32_t>(v));
     store_u32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
-inline uint32_t load_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline uint64_t load_u64(const uint8_t* p) {
-    return static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
 }
 
 }  // namespace
@@ -137,31 +127,20 @@ void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sor
 namespace {
 
 bool refill(index_reader& in) {
-    if (in.file == nullptr) return false;
-    int got = gzread(in.file, in.buffer.data(), static_cast<unsigned>(in.buffer.size()));
-    if (got <= 0) return false;
+    if (!in.open) return false;
+    size_t len = 0;
+    if (!next_inflated_piece(in.source, in.piece, len)) return false;
     in.at = 0;
-    in.end = static_cast<size_t>(got);
+    in.end = len;
     return true;
 }
 
 bool get_bytes(index_reader& in, void* data, size_t size) {
     uint8_t* p = static_cast<uint8_t*>(data);
     while (size > 0) {
-        if (in.at == in.end) {
-            // Large reads go straight into the destination.
-            if (size >= in.buffer.size()) {
-                unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, GZ_CHUNK));
-                int got = gzread(in.file, p, chunk);
-                if (got <= 0) return false;
-                p += got;
-                size -= static_cast<size_t>(got);
-                continue;
-            }
-            if (!refill(in)) return false;
-        }
+        if (in.at == in.end && !refill(in)) return false;
         size_t take = std::min(size, in.end - in.at);
-        std::memcpy(p, in.buffer.data() + in.at, take);
+        std::memcpy(p, in.piece + in.at, take);
         in.at += take;
         p += take;
         size -= take;
@@ -201,19 +180,27 @@ bool spaced_mode(int32_t mode) { return mode >= 2; }
 
 }  // namespace
 
-index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size) {
-    in.file = gzopen(path.c_str(), "rb");
-    if (in.file == nullptr) return index_open_status::cannot_open;
-    if (gzbuffer(in.file, buffer_size) != 0) return index_open_status::buffer_failure;
-    in.buffer.assign(size_t(1) << 16, 0);
+index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size,
+                                    unsigned threads) {
+    close_index_reader(in);
     in.at = in.end = 0;
-    return index_open_status::ok;
+    in.piece = nullptr;
+    try {
+        in.open = open_parallel_inflate(in.source, path, threads, buffer_size);
+    } catch (const std::bad_alloc&) {
+        in.open = in.source.fd >= 0;
+        return in.open ? index_open_status::buffer_failure : index_open_status::cannot_open;
+    }
+    return in.open ? index_open_status::ok : index_open_status::cannot_open;
 }
 
 void close_index_reader(index_reader& in) {
-    if (in.file != nullptr) gzclose(in.file);
-    in.file = nullptr;
+    if (in.open) close_parallel_inflate(in.source);
+    in.open = false;
+    in.at = in.end = 0;
 }
+
+bool index_read_failed(const index_reader& in) { return in.source.error != gzip_error::none; }
 
 index_check read_index_preamble(index_reader& in, index_header_t& header) {
     int32_t magic = 0, version = 0;
@@ -308,47 +295,55 @@ index_group_cursor start_index_groups(const index_header_t& header, const index_
     return cursor;
 }
 
-index_check read_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
-                             std::vector<uint32_t>& positions) {
+index_check next_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
+                             uint32_t& count, const uint8_t*& positions, std::vector<uint8_t>& spill) {
     more = false;
     if (cursor.groups_left == 0) return cursor.records_left == 0 ? index_check::ok : index_check::damaged;
-    uint32_t count = 0;
-    if (!get_u64(in, code) || !get_u32(in, count)) return index_check::truncated;
-    if (count == 0 || count > cursor.records_left || (!cursor.first && code <= cursor.last_code) ||
-        !code_fits_index(code, cursor.index_mode, cursor.kmer_span, cursor.seed_gap))
-        return index_check::damaged;
-    positions.clear();
-    uint32_t last = 0;
-    // Slices, so that a damaged count fails at the end of the stream.
-    while (positions.size() < count) {
-        size_t at = positions.size();
-        size_t slice = std::min<size_t>(count - at, size_t(1) << 16);
-        positions.resize(at + slice);
-        if (!get_bytes(in, positions.data() + at, 4 * slice)) return index_check::truncated;
-        for (size_t i = at; i < at + slice; ++i) {
-            uint32_t pos = load_u32(reinterpret_cast<const uint8_t*>(&positions[i]));
-            if (pos <= last || pos > static_cast<uint64_t>(cursor.genome_len)) return index_check::damaged;
-            positions[i] = last = pos;
-        }
+    // Nearly every group lies whole in the content at hand and is read from there.
+    if (in.end - in.at >= 12) {
+        code = load_u64(in.piece + in.at);
+        count = load_u32(in.piece + in.at + 8);
+        in.at += 12;
+    } else if (!get_u64(in, code) || !get_u32(in, count)) {
+        return index_check::truncated;
     }
-    cursor.first = false;
-    cursor.last_code = code;
-    cursor.records_left -= count;
-    --cursor.groups_left;
+    if (!group_fits(cursor, code, count)) return index_check::damaged;
+    uint32_t last = 0;
+    if (in.end - in.at >= 4 * size_t(count)) {
+        positions = in.piece + in.at;
+        in.at += 4 * size_t(count);
+        if (!positions_fit(positions, 0, count, last, cursor.genome_len)) return index_check::damaged;
+    } else {
+        spill.clear();
+        // Slices, so that a damaged count fails at the end of the stream.
+        while (spill.size() < 4 * size_t(count)) {
+            const size_t at = spill.size() / 4;
+            const size_t slice = std::min<size_t>(count - at, size_t(1) << 16);
+            spill.resize(4 * (at + slice));
+            if (!get_bytes(in, spill.data() + 4 * at, 4 * slice)) return index_check::truncated;
+            if (!positions_fit(spill.data(), at, at + slice, last, cursor.genome_len)) return index_check::damaged;
+        }
+        positions = spill.data();
+    }
+    count_group(cursor, code, count);
     more = true;
     return index_check::ok;
+}
+
+index_check read_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
+                             std::vector<uint32_t>& positions) {
+    uint32_t count = 0;
+    const uint8_t* at = nullptr;
+    std::vector<uint8_t> spill;
+    const index_check check = next_index_group(in, cursor, more, code, count, at, spill);
+    positions.clear();
+    if (check != index_check::ok || !more) return check;
+    positions.resize(count);
+    for (uint32_t i = 0; i < count; ++i) positions[i] = load_u32(at + 4 * i);
+    return check;
 }
 
 bool index_at_end(index_reader& in) {
     uint8_t byte;
     return !get_bytes(in, &byte, 1);
-}
-
-bool code_fits_index(uint64_t code, int32_t mode, int32_t kmer_span, int32_t seed_gap) {
-    auto below_bits = [](uint64_t c, int bits) { return bits >= 64 || c < (uint64_t(1) << bits); };
-    if (!spaced_mode(mode)) return below_bits(code, 2 * kmer_span);
-    int k = kmer_span - seed_gap;
-    bool spaced = (code >> (2 * k)) == 1;
-    if (mode == 3) return spaced || below_bits(code, 2 * k);
-    return spaced;
 }

@@ -1,15 +1,16 @@
 #pragma once
-// The k-mer index file: one gzip stream holding, little-endian and without
+// The k-mer index file: gzip content holding, little-endian and without
 // padding, the header, the packed genome, the sequence dictionary (by name),
 // the index parameters and the groups of positions of each distinct code.
-#include <zlib.h>
-
+// It is written as sized members, which readers inflate on several threads;
+// files of one gzip stream are read as well.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/packed_dna.h"
+#include "common/parallel_inflate.h"
 #include "index/parallel_gzip.h"
 #include "index/window_scanners.h"
 
@@ -57,8 +58,9 @@ void write_index_records(index_writer& out, const std::vector<twoint3_hash>& sor
 // ---- Reading ----
 
 struct index_reader {
-    gzFile file = nullptr;
-    std::vector<uint8_t> buffer;
+    parallel_inflate_t source;
+    bool open = false;
+    const uint8_t* piece = nullptr;  // the content being read, [at, end)
     size_t at = 0;
     size_t end = 0;
 };
@@ -101,11 +103,15 @@ struct index_group_cursor {
     int32_t seed_gap = 0;
 };
 
-// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes; after
-// a buffer failure the file is open and close_index_reader closes it. A file
-// that is not gzip data is read as it stands.
-index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size = 131072);
+// Opens `path` for gzip reading with a read buffer of `buffer_size` bytes and
+// `threads` inflating its members; after a buffer failure the file is open
+// and close_index_reader closes it. A file that is not gzip data is read as it
+// stands.
+index_open_status open_index_reader(index_reader& in, const std::string& path, unsigned buffer_size = 131072,
+                                    unsigned threads = 1);
 void close_index_reader(index_reader& in);
+// True when the gzip content ended in an error (a cut or damaged file) rather than cleanly.
+bool index_read_failed(const index_reader& in);
 
 // Every reader below returns `truncated` when the stream ends early and
 // `damaged` for a value that `index` never writes (the checks guard the
@@ -121,11 +127,93 @@ index_check read_index_dictionary(index_reader& in, const index_header_t& header
                                   std::vector<std::pair<std::string, int64_t>>& entries);
 index_check read_index_params(index_reader& in, const index_header_t& header, index_params_t& params);
 index_group_cursor start_index_groups(const index_header_t& header, const index_params_t& params);
-// The next group into `code` and `positions`; false in `more` after the last.
+// The next group: its code, its count and its positions, checked, as
+// little-endian 32-bit words at `positions` (in the content being read when
+// the group lies there whole, else in `spill`; valid until the next read);
+// false in `more` after the last.
+index_check next_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
+                             uint32_t& count, const uint8_t*& positions, std::vector<uint8_t>& spill);
+// The same into `code` and `positions`.
 index_check read_index_group(index_reader& in, index_group_cursor& cursor, bool& more, uint64_t& code,
                              std::vector<uint32_t>& positions);
 // True when the stream holds nothing after the last group.
 bool index_at_end(index_reader& in);
 
+inline uint32_t load_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline uint64_t load_u64(const uint8_t* p) {
+    return static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
+}
+
 // Whether `code` can be a record of an index with this mode, span and gap.
-bool code_fits_index(uint64_t code, int32_t mode, int32_t kmer_span, int32_t seed_gap);
+inline bool code_fits_index(uint64_t code, int32_t mode, int32_t kmer_span, int32_t seed_gap) {
+    auto below_bits = [](uint64_t c, int bits) { return bits >= 64 || c < (uint64_t(1) << bits); };
+    if (mode < 2) return below_bits(code, 2 * kmer_span);
+    const int k = kmer_span - seed_gap;
+    const bool spaced = (code >> (2 * k)) == 1;
+    if (mode == 3) return spaced || below_bits(code, 2 * k);
+    return spaced;
+}
+
+// A group's code and count as the groups so far allow.
+inline bool group_fits(const index_group_cursor& cursor, uint64_t code, uint32_t count) {
+    return count != 0 && count <= cursor.records_left && (cursor.first || code > cursor.last_code) &&
+           code_fits_index(code, cursor.index_mode, cursor.kmer_span, cursor.seed_gap);
+}
+
+inline void count_group(index_group_cursor& cursor, uint64_t code, uint32_t count) {
+    cursor.first = false;
+    cursor.last_code = code;
+    cursor.records_left -= count;
+    --cursor.groups_left;
+}
+
+// Positions [from, to) of a group (little-endian words at p): ascending after
+// `last` and within the genome.
+inline bool positions_fit(const uint8_t* p, size_t from, size_t to, uint32_t& last, int64_t genome_len) {
+    for (size_t i = from; i < to; ++i) {
+        const uint32_t pos = load_u32(p + 4 * i);
+        if (pos <= last || pos > static_cast<uint64_t>(genome_len)) return false;
+        last = pos;
+    }
+    return true;
+}
+
+// Every group in order, as next_index_group reads them, handed to
+// sink(code, count, positions); the groups that lie whole in the content at
+// hand (nearly all) are read in one tight loop. Stops at a failed check, or
+// with `ok` when the sink returns false.
+template <class Sink>
+index_check for_each_index_group(index_reader& in, index_group_cursor& cursor, Sink&& sink) {
+    std::vector<uint8_t> spill;
+    for (;;) {
+        const uint8_t* q = in.piece + in.at;
+        const uint8_t* const end = in.piece + in.end;
+        while (cursor.groups_left > 0 && end - q >= 12) {
+            const uint64_t code = load_u64(q);
+            const uint32_t count = load_u32(q + 8);
+            uint32_t last = 0;
+            // Anything out of the way is left to next_index_group, which also reports it.
+            if (static_cast<size_t>(end - q - 12) / 4 < count || !group_fits(cursor, code, count) ||
+                !positions_fit(q + 12, 0, count, last, cursor.genome_len))
+                break;
+            count_group(cursor, code, count);
+            if (!sink(code, count, q + 12)) {
+                in.at = static_cast<size_t>(q + 12 + 4 * size_t(count) - in.piece);
+                return index_check::ok;
+            }
+            q += 12 + 4 * size_t(count);
+        }
+        in.at = static_cast<size_t>(q - in.piece);
+        bool more = false;
+        uint64_t code = 0;
+        uint32_t count = 0;
+        const uint8_t* positions = nullptr;
+        const index_check check = next_index_group(in, cursor, more, code, count, positions, spill);
+        if (check != index_check::ok || !more) return check;
+        if (!sink(code, count, positions)) return index_check::ok;
+    }
+}

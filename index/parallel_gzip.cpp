@@ -9,16 +9,24 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/parallel_inflate.h"
+
 namespace {
 
 // Room for a block that does not compress: deflate's bound for data stored as
-// it is, with margin for the sync flush's empty block.
-constexpr size_t OUTPUT_ROOM = GZIP_BLOCK + (GZIP_BLOCK >> 3) + (GZIP_BLOCK >> 6) + 64;
+// it is, with margin, after the member header.
+constexpr size_t DEFLATE_ROOM = GZIP_BLOCK + (GZIP_BLOCK >> 3) + (GZIP_BLOCK >> 6) + 64;
+constexpr size_t TRAILER = 8;
+constexpr size_t OUTPUT_ROOM = SIZED_MEMBER_HEADER + DEFLATE_ROOM + TRAILER;
 
 // Blocks in the ring: one being filled, one per helper compressing and one
 // finished while an older one is still being compressed. Alone, the calling
-// thread needs only the block it fills and the one before, for its dictionary.
-size_t ring_size(unsigned threads) { return threads == 1 ? 2 : threads + 2; }
+// thread compresses and writes each block as it is handed over.
+size_t ring_size(unsigned threads) { return threads == 1 ? 1 : threads + 2; }
+
+void store_le32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 bool write_all(int fd, const uint8_t* p, size_t n) {
     while (n > 0) {
@@ -39,25 +47,25 @@ bool start_deflater(gzip_deflater_t& d) {
     return d.ready;
 }
 
+// The block as one sized member: header, deflate data, CRC-32 and length.
 void compress_block(gzip_block_t& b, gzip_deflater_t& d) {
-    b.crc = static_cast<uint32_t>(crc32(0, b.input.get(), static_cast<uInt>(b.input_len)));
     b.output_len = 0;
     b.ok = false;
     if (!start_deflater(d)) return;
     z_stream& s = d.stream;
-    if (b.dictionary_len > 0 &&
-        deflateSetDictionary(&s, b.dictionary.get(), static_cast<uInt>(b.dictionary_len)) != Z_OK)
-        return;
     s.next_in = b.input.get();
     s.avail_in = static_cast<uInt>(b.input_len);
-    s.next_out = b.output.get();
-    s.avail_out = static_cast<uInt>(OUTPUT_ROOM);
-    int status = deflate(&s, b.last ? Z_FINISH : Z_SYNC_FLUSH);
+    s.next_out = b.output.get() + SIZED_MEMBER_HEADER;
+    s.avail_out = static_cast<uInt>(DEFLATE_ROOM);
     // One call with room for the worst case takes all input; a block that did
-    // not fit would be a cut stream, so it fails the writer instead.
-    bool complete = b.last ? status == Z_STREAM_END : status == Z_OK && s.avail_in == 0 && s.avail_out > 0;
-    if (!complete) return;
-    b.output_len = OUTPUT_ROOM - s.avail_out;
+    // not fit would be a cut member, so it fails the writer instead.
+    if (deflate(&s, Z_FINISH) != Z_STREAM_END) return;
+    const size_t deflated = DEFLATE_ROOM - s.avail_out;
+    uint8_t* trailer = b.output.get() + SIZED_MEMBER_HEADER + deflated;
+    store_le32(trailer, static_cast<uint32_t>(crc32(0, b.input.get(), static_cast<uInt>(b.input_len))));
+    store_le32(trailer + 4, static_cast<uint32_t>(b.input_len));
+    b.output_len = SIZED_MEMBER_HEADER + deflated + TRAILER;
+    put_sized_member_header(b.output.get(), static_cast<uint32_t>(b.output_len));
     b.ok = true;
 }
 
@@ -102,8 +110,6 @@ void write_oldest(parallel_gzip_t& gz) {
     }
     if (!b.ok) gz.failed = true;
     if (!gz.failed && !write_all(gz.fd, b.output.get(), b.output_len)) gz.failed = true;
-    gz.crc = static_cast<uint32_t>(crc32_combine(gz.crc, b.crc, static_cast<z_off_t>(b.input_len)));
-    gz.total += b.input_len;
     ++gz.writing;
 }
 
@@ -118,7 +124,7 @@ void write_finished(parallel_gzip_t& gz) {
     }
 }
 
-// Makes block number `filling` ready to fill, its dictionary the end of the block before.
+// Makes block number `filling` ready to fill.
 void prepare_block(parallel_gzip_t& gz) {
     while (gz.filling - gz.writing >= gz.ring.size()) write_oldest(gz);
     std::unique_ptr<gzip_block_t>& slot = gz.ring[gz.filling % gz.ring.size()];
@@ -126,19 +132,10 @@ void prepare_block(parallel_gzip_t& gz) {
         // Installed only once whole, so that a failed allocation leaves no half block.
         std::unique_ptr<gzip_block_t> b(new gzip_block_t);
         b->input.reset(new uint8_t[GZIP_BLOCK]);
-        b->dictionary.reset(new uint8_t[GZIP_DICTIONARY]);
         b->output.reset(new uint8_t[OUTPUT_ROOM]);
         slot = std::move(b);
     }
-    slot->dictionary_len = 0;
-    if (gz.filling > 0) {
-        const gzip_block_t& before = block_of(gz, gz.filling - 1);
-        slot->dictionary_len = std::min(before.input_len, GZIP_DICTIONARY);
-        std::memcpy(slot->dictionary.get(), before.input.get() + before.input_len - slot->dictionary_len,
-                    slot->dictionary_len);
-    }
     slot->input_len = 0;
-    slot->last = false;
     slot->done = false;
 }
 
@@ -151,10 +148,9 @@ void start_helpers(parallel_gzip_t& gz) {
     }
 }
 
-void put_block(parallel_gzip_t& gz, size_t len, bool last) {
+void put_block(parallel_gzip_t& gz, size_t len) {
     gzip_block_t& b = block_of(gz, gz.filling);
     b.input_len = std::min(len, GZIP_BLOCK);
-    b.last = last;
     if (gz.failed) {
         // Nothing more reaches the file: the block is reused as it stands.
         b.input_len = 0;
@@ -197,12 +193,7 @@ bool open_parallel_gzip(parallel_gzip_t& gz, const std::string& path, unsigned t
     gz.ring.resize(ring_size(gz.threads));
     gz.helpers.reserve(gz.threads);
     gz.filling = gz.writing = 0;
-    gz.crc = 0;
-    gz.total = 0;
     gz.failed = false;
-    // Magic, deflate, no flags, no time stamp, no extra flags, Unix.
-    const uint8_t header[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3};
-    if (!write_all(gz.fd, header, sizeof header)) gz.failed = true;
     prepare_block(gz);
     return true;
 }
@@ -210,25 +201,20 @@ bool open_parallel_gzip(parallel_gzip_t& gz, const std::string& path, unsigned t
 uint8_t* gzip_block_space(parallel_gzip_t& gz) { return block_of(gz, gz.filling).input.get(); }
 
 void submit_gzip_block(parallel_gzip_t& gz, size_t len) {
-    put_block(gz, len, false);
+    put_block(gz, len);
     prepare_block(gz);
 }
 
 bool close_parallel_gzip(parallel_gzip_t& gz, size_t len) {
     if (gz.fd < 0) return false;
-    // Without a block to fill (its allocation failed) the stream cannot be ended.
+    // Without a block to fill (its allocation failed) the file cannot be ended.
     if (gz.ring[gz.filling % gz.ring.size()])
-        put_block(gz, len, true);
+        put_block(gz, len);
     else
         gz.failed = true;
     while (gz.writing < gz.filling) write_oldest(gz);
     stop_helpers(gz);
-    uint8_t trailer[8];
-    for (int i = 0; i < 4; ++i) {
-        trailer[i] = static_cast<uint8_t>(gz.crc >> (8 * i));
-        trailer[4 + i] = static_cast<uint8_t>(gz.total >> (8 * i));
-    }
-    bool ok = !gz.failed && write_all(gz.fd, trailer, sizeof trailer);
+    bool ok = !gz.failed;
     if (::close(gz.fd) != 0) ok = false;
     gz.fd = -1;
     return ok;

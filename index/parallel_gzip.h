@@ -1,10 +1,11 @@
 #pragma once
-// One gzip stream written from blocks deflated on several threads. The caller
-// fills one block at a time; each block is deflated on its own with the last
-// 32 KiB before it as dictionary and ends in a sync flush, so the blocks join
-// into one deflate stream under one gzip header, with the CRC-32 of all blocks
-// combined and the total length in the trailer. The bytes written depend only
-// on the blocks handed over, never on the number of threads.
+// A gzip file written from blocks deflated on several threads. The caller
+// fills one block at a time; each block becomes a gzip member of its own,
+// deflated without reference to the others and carrying its length in its
+// header (common/parallel_inflate.h), so that every gzip reader reads the
+// members as one content and a reader that knows the field inflates them on
+// several threads. The bytes written depend only on the blocks handed over,
+// never on the number of threads.
 #include <zlib.h>
 
 #include <condition_variable>
@@ -17,11 +18,9 @@
 #include <thread>
 #include <vector>
 
-// Content bytes per block: large enough that the dictionary set-up of each block
-// costs little, small enough that a few blocks keep every thread busy.
+// Content bytes per block: large enough that starting each member afresh
+// costs little in size, small enough that a few blocks keep every thread busy.
 constexpr size_t GZIP_BLOCK = size_t(1) << 19;
-// Deflate's window: the most a block can refer back into the one before.
-constexpr size_t GZIP_DICTIONARY = size_t(1) << 15;
 // Threads of a writer when the caller does not choose: the cores this process
 // may run on, at most this many.
 constexpr unsigned GZIP_MOST_THREADS = 8;
@@ -29,12 +28,8 @@ constexpr unsigned GZIP_MOST_THREADS = 8;
 struct gzip_block_t {
     std::unique_ptr<uint8_t[]> input;  // GZIP_BLOCK bytes
     size_t input_len = 0;
-    std::unique_ptr<uint8_t[]> dictionary;  // the content just before the block
-    size_t dictionary_len = 0;
-    std::unique_ptr<uint8_t[]> output;
+    std::unique_ptr<uint8_t[]> output;  // the whole member
     size_t output_len = 0;
-    uint32_t crc = 0;
-    bool last = false;
     bool done = false;  // compressed; under the writer's mutex while helpers run
     bool ok = false;
 };
@@ -62,8 +57,6 @@ struct parallel_gzip_t {
     std::vector<std::unique_ptr<gzip_block_t>> ring;
     uint64_t filling = 0;  // number of the block being filled
     uint64_t writing = 0;  // number of the next block to write out
-    uint32_t crc = 0;
-    uint64_t total = 0;
     gzip_deflater_t own;  // the calling thread's, when it compresses alone
 
     std::mutex mutex;
@@ -83,17 +76,16 @@ struct parallel_gzip_t {
 
 // The cores this process may run on (its CPU affinity), at least 1.
 unsigned available_cores();
-// Creates or truncates `path` for a stream at zlib's default level and writes
-// the gzip header; `threads` 0 means available_cores(), at most
-// GZIP_MOST_THREADS. False when the file cannot be opened; a failed header
-// write is reported by the close.
+// Creates or truncates `path` for members at zlib's default level; `threads`
+// 0 means available_cores(), at most GZIP_MOST_THREADS. False when the file
+// cannot be opened.
 bool open_parallel_gzip(parallel_gzip_t& gz, const std::string& path, unsigned threads = 0);
 // The block to fill, GZIP_BLOCK bytes of room.
 uint8_t* gzip_block_space(parallel_gzip_t& gz);
 // Hands over the first `len` bytes of the block being filled; the next block
 // is then the one to fill.
 void submit_gzip_block(parallel_gzip_t& gz, size_t len);
-// Ends the stream with the first `len` bytes of the block being filled,
-// writes everything out and closes the file; false when any write, deflate or
-// the close failed.
+// Ends the file with the first `len` bytes of the block being filled (a file
+// always holds at least one member), writes everything out and closes it;
+// false when any write, deflate or the close failed.
 bool close_parallel_gzip(parallel_gzip_t& gz, size_t len);

@@ -3,7 +3,7 @@
 # Only Debian packages are used; nothing is downloaded from anywhere else.
 set -euo pipefail
 
-packages=(cmake g++ clang libclang-rt-dev make zlib1g-dev libgoogle-perftools-dev libgtest-dev samtools time)
+packages=(cmake g++ clang libclang-rt-dev make zlib1g-dev libisal-dev libgoogle-perftools-dev libgtest-dev samtools time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

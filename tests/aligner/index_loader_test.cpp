@@ -109,6 +109,9 @@ loaded load(const std::string& path, const std::vector<std::string>& words = {"-
     l.table.reset(gen_mm_table());
     l.p->mm_table = l.table.get();
     l.p->pen = std::make_unique<pen_tester>();
+    // The members are inflated on as many threads as -p gives.
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "-p") l.p->num_threads = std::stoi(words[i + 1]);
     index_reader in;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -266,6 +269,32 @@ TEST(IndexLoader, EveryModeLoadsRecordsBucketsAndGenome) {
         EXPECT_EQ(err.back().substr(0, 26), "Total index loading time: ");
         EXPECT_EQ(err.back().substr(err.back().size() - 2), "s.");
     }
+}
+
+TEST(IndexLoader, MembersOnSeveralThreadsLoadAsOneStreamOnOne) {
+    temp_dir dir;
+    std::mt19937 rng(5);
+    // Several members: the genome alone fills three.
+    const std::string path = build_index(dir, ">a\n" + random_dna(rng, 4000000) + "\n>b\n" + random_dna(rng, 1000) + "\n", 1, 16);
+    const std::string stream = dir.file("stream.idx");
+    write_gzip(stream, read_gzip(path));
+    ASSERT_GT(read_file(path).size(), 3 * GZIP_BLOCK / 4);
+    const loaded reference = load(stream, {"-1", "r.fq", "-p", "1"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    for (const std::string& file : {path, stream})
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(file + " on " + threads + " threads");
+            const loaded l = load(file, {"-1", "r.fq", "-p", threads});
+            ASSERT_EQ(l.status, 0) << l.err;
+            EXPECT_EQ(l.out.substr(0, 40), reference.out.substr(0, 40));
+            EXPECT_TRUE(l.p->genome.bytes == reference.p->genome.bytes);
+            ASSERT_EQ(l.p->index_records.size(), reference.p->index_records.size());
+            EXPECT_EQ(std::memcmp(l.p->index_records.data(), reference.p->index_records.data(),
+                                  l.p->index_records.size() * sizeof(twoint3_search)),
+                      0);
+            EXPECT_TRUE(l.p->bucket_table.first == reference.p->bucket_table.first);
+            EXPECT_TRUE(l.p->bucket_table.occupied == reference.p->bucket_table.occupied);
+        }
 }
 
 TEST(IndexLoader, HeaderOfAnEmptySequenceAndOfTheSpanTooSmall) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "aligner/batch_reader.h"
 #include "aligner/run_params.h"
 #include "aligner/worker_state.h"
 #include "support/test_support.h"
@@ -21,12 +22,15 @@ std::string fastq(int first, int count) {
     return text;
 }
 
-// A run record with open readers and a worker with batch arrays of `batch_size`.
+// A run record with open readers and a worker with batch arrays of
+// `batch_size`; with `ahead` the batches come from a reader thread.
 struct batch_fixture {
     ferro_params_t p;
     std::unique_ptr<worker_t> w{new worker_t};
+    batch_reader_t reader;
+    bool ahead;
 
-    batch_fixture(const std::vector<std::string>& files, int batch_size) {
+    batch_fixture(const std::vector<std::string>& files, int batch_size, bool read_ahead = false) : ahead(read_ahead) {
         p.batch_size = batch_size;
         p.num_read_files = static_cast<int>(files.size());
         p.paired = files.size() == 2;
@@ -35,27 +39,38 @@ struct batch_fixture {
             w->batch[f].resize(static_cast<size_t>(batch_size));
         }
     }
+    ~batch_fixture() { stop_batch_reader(reader, p); }
     // Names of the records (mate 1) of each batch until the worker would stop.
     std::vector<std::vector<std::string>> batches(std::string& err) {
         std::vector<std::vector<std::string>> out;
         testing::internal::CaptureStderr();
+        if (ahead) {
+            EXPECT_TRUE(start_batch_reader(reader, p));
+        }
         for (bool stop = false; !stop;) {
             const int n = take_batch(p, *w, stop);
             if (n == 0) break;
             out.emplace_back();
             for (int i = 0; i < n; ++i) out.back().push_back(w->batch[0][i].name);
         }
+        // The reader thread has written what it will once it has read its last batch.
+        stop_batch_reader(reader, p);
         err = testing::internal::GetCapturedStderr();
         return out;
     }
 };
 
+// Batches taken by the workers themselves, and read ahead by a reader thread.
+class WorkerLoop : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Reading, WorkerLoop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Ahead" : "InTurn"; });
+
 }  // namespace
 
-TEST(WorkerLoop, BatchesKeepTheInputOrder) {
+TEST_P(WorkerLoop, BatchesKeepTheInputOrder) {
     temp_dir dir;
     write_file(dir.file("reads.fq"), fastq(0, 7) + "@empty\n\n+\n\n");
-    batch_fixture f({dir.file("reads.fq")}, 3);
+    batch_fixture f({dir.file("reads.fq")}, 3, GetParam());
     std::string err;
     auto got = f.batches(err);
     ASSERT_EQ(got.size(), 3u);
@@ -68,21 +83,20 @@ TEST(WorkerLoop, BatchesKeepTheInputOrder) {
     // Every later worker takes nothing.
     bool stop = false;
     EXPECT_EQ(take_batch(f.p, *f.w, stop), 0);
-    EXPECT_FALSE(stop);
 
     write_file(dir.file("empty.fq"), "");
-    batch_fixture e({dir.file("empty.fq")}, 3);
+    batch_fixture e({dir.file("empty.fq")}, 3, GetParam());
     EXPECT_TRUE(e.batches(err).empty());
     EXPECT_FALSE(e.p.read_error);
 }
 
-TEST(WorkerLoop, DamagedReadFileEndsTheInputWithAnError) {
+TEST_P(WorkerLoop, DamagedReadFileEndsTheInputWithAnError) {
     temp_dir dir;
     // 20,000 records, cut in the middle of the compressed stream.
     test_support::write_gzip(dir.file("full.gz"), fastq(0, 20000));
     const std::string gz = test_support::read_file(dir.file("full.gz"));
     write_file(dir.file("cut.fq.gz"), gz.substr(0, gz.size() / 2));
-    batch_fixture f({dir.file("cut.fq.gz")}, 5000);
+    batch_fixture f({dir.file("cut.fq.gz")}, 5000, GetParam());
     std::string err;
     auto got = f.batches(err);
     ASSERT_FALSE(got.empty());
@@ -101,14 +115,14 @@ TEST(WorkerLoop, DamagedReadFileEndsTheInputWithAnError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     write_file(dir.file("bad.fq"), fastq(0, 4) + "@r4\nACGT\n+\nII\n");  // quality cut short by the end
-    batch_fixture m({dir.file("bad.fq")}, 3);
+    batch_fixture m({dir.file("bad.fq")}, 3, GetParam());
     got = m.batches(err);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], (std::vector<std::string>{"r3"}));
     EXPECT_EQ(err, "ERROR: malformed FASTQ record in input file: " + dir.file("bad.fq") + "\n");
 }
 
-TEST(WorkerLoop, PairedFilesAreReadInLockStep) {
+TEST_P(WorkerLoop, PairedFilesAreReadInLockStep) {
     temp_dir dir;
     write_file(dir.file("a.fq"), fastq(0, 8));
     write_file(dir.file("b.fq"), fastq(100, 5));
@@ -125,7 +139,7 @@ TEST(WorkerLoop, PairedFilesAreReadInLockStep) {
         {"b.fq", "a.fq", {{"r100", "r101", "r102"}, {"r103", "r104"}}},
     };
     for (const row& r : rows) {
-        batch_fixture f({dir.file(r.one), dir.file(r.two)}, 3);
+        batch_fixture f({dir.file(r.one), dir.file(r.two)}, 3, GetParam());
         std::string err;
         EXPECT_EQ(f.batches(err), r.batches) << r.one << " " << r.two;
         EXPECT_EQ(err, "ERROR: files not the same length ... \n");
@@ -139,7 +153,7 @@ TEST(WorkerLoop, PairedFilesAreReadInLockStep) {
     }
 
     // Files of equal length: the mates of a pair come from the same place of both.
-    batch_fixture g({dir.file("a.fq"), dir.file("d.fq")}, 3);
+    batch_fixture g({dir.file("a.fq"), dir.file("d.fq")}, 3, GetParam());
     std::string err;
     auto got = g.batches(err);
     ASSERT_EQ(got.size(), 3u);

@@ -81,8 +81,8 @@ std::vector<parsed> reference_records(const std::string& in) {
 std::vector<parsed> parser_records(const std::string& path) {
     std::vector<parsed> out;
     const int fd = ::open(path.c_str(), O_RDONLY);
-    decoded_input_t input;
-    open_decoded_input(input, fd);
+    gzip_stream_t input;
+    open_gzip_stream(input, fd, fastest_inflate_backend());
     kseq_t* seq = kseq_init(&input);
     for (;;) {
         int status = kseq_read(seq);
@@ -95,7 +95,6 @@ std::vector<parsed> parser_records(const std::string& path) {
         if (status < 0) break;
     }
     kseq_destroy(seq);
-    close_decoded_input(input);
     ::close(fd);
     return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/mt_random.h"
+#include "common/parallel_inflate.h"
 #include "support/test_support.h"
 
 namespace {
@@ -55,33 +56,40 @@ bool write_stream(const std::string& path, const std::string& content, unsigned 
     return close_parallel_gzip(gz, used);
 }
 
-struct inflated {
-    bool one_stream = false;  // a single gzip member ends exactly at the end of the file
-    std::string content;
-};
-
-inflated inflate_one_member(const std::string& file) {
-    inflated r;
-    z_stream s{};
-    if (inflateInit2(&s, 16 + 15) != Z_OK) return r;
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data()));
-    s.avail_in = static_cast<uInt>(file.size());
-    std::vector<char> out(1 << 16);
-    int status = Z_OK;
-    while (status == Z_OK) {
-        s.next_out = reinterpret_cast<Bytef*>(out.data());
-        s.avail_out = static_cast<uInt>(out.size());
-        status = inflate(&s, Z_NO_FLUSH);
-        r.content.append(out.data(), out.size() - s.avail_out);
+// The members of a file, each inflated alone; empty when the file is not a
+// series of sized members that ends exactly at the end of the file.
+std::vector<std::string> inflate_members(const std::string& file) {
+    std::vector<std::string> members;
+    size_t at = 0;
+    while (at < file.size()) {
+        if (file.size() - at < SIZED_MEMBER_HEADER) return {};
+        const uint32_t len = sized_member_length(reinterpret_cast<const uint8_t*>(file.data() + at));
+        if (len == 0 || at + len > file.size()) return {};
+        z_stream s{};
+        if (inflateInit2(&s, 16 + 15) != Z_OK) return {};
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
+        s.avail_in = len;
+        std::string content;
+        std::vector<char> out(1 << 16);
+        int status = Z_OK;
+        while (status == Z_OK) {
+            s.next_out = reinterpret_cast<Bytef*>(out.data());
+            s.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&s, Z_NO_FLUSH);
+            content.append(out.data(), out.size() - s.avail_out);
+        }
+        const bool whole = status == Z_STREAM_END && s.avail_in == 0;
+        inflateEnd(&s);
+        if (!whole) return {};
+        members.push_back(content);
+        at += len;
     }
-    r.one_stream = status == Z_STREAM_END && s.avail_in == 0;
-    inflateEnd(&s);
-    return r;
+    return members;
 }
 
 }  // namespace
 
-TEST(ParallelGzip, OneStreamOfTheContentWhateverTheThreads) {
+TEST(ParallelGzip, SizedMembersOfTheContentWhateverTheThreads) {
     test_support::temp_dir dir;
     struct sample {
         const char* what;
@@ -102,9 +110,16 @@ TEST(ParallelGzip, OneStreamOfTheContentWhateverTheThreads) {
             const std::string path = dir.file("t" + std::to_string(threads) + ".gz");
             ASSERT_TRUE(write_stream(path, content, threads, s.pieces)) << s.what;
             const std::string file = test_support::read_file(path);
-            inflated got = inflate_one_member(file);
-            EXPECT_TRUE(got.one_stream) << s.what << ", " << threads << " threads";
-            EXPECT_TRUE(got.content == content) << s.what << ", " << threads << " threads";
+            const std::vector<std::string> members = inflate_members(file);
+            ASSERT_FALSE(members.empty()) << s.what << ", " << threads << " threads";
+            std::string got;
+            for (const std::string& m : members) {
+                EXPECT_LE(m.size(), GZIP_BLOCK);
+                got += m;
+            }
+            // A full block is handed over at once, so the close adds a member, empty or not.
+            EXPECT_EQ(members.size(), s.size / GZIP_BLOCK + 1) << s.what;
+            EXPECT_TRUE(got == content) << s.what << ", " << threads << " threads";
             // The blocks and their bytes depend on the content alone.
             if (threads == 1) first = file;
             EXPECT_TRUE(file == first) << s.what << ", " << threads << " threads";
@@ -118,14 +133,15 @@ TEST(ParallelGzip, GzipReadsItAndTheSizeIsZlibs) {
     ASSERT_TRUE(write_stream(dir.file("x.gz"), content, 4));
     test_support::write_file(dir.file("x"), content);
     EXPECT_EQ(std::system(("gzip -dc " + dir.file("x.gz") + " | cmp -s - " + dir.file("x")).c_str()), 0);
-    // Within half a percent of zlib deflating the whole content at its default level.
+    // Within two percent of zlib deflating the whole content at its default level
+    // (this content refers back across block ends more than an index does).
     uLongf whole = compressBound(static_cast<uLong>(content.size()));
     std::vector<Bytef> out(whole);
     ASSERT_EQ(compress2(out.data(), &whole, reinterpret_cast<const Bytef*>(content.data()),
                         static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION),
               Z_OK);
     const double size = static_cast<double>(test_support::read_file(dir.file("x.gz")).size());
-    EXPECT_LT(size, 1.005 * static_cast<double>(whole));
+    EXPECT_LT(size, 1.02 * static_cast<double>(whole));
 }
 
 TEST(ParallelGzip, AFullDiskFailsTheClose) {

@@ -1,4 +1,4 @@
-#include "common/decoded_input.h"
+#include "common/gzip_inflate.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "common/mt_random.h"
+#include "gzip_fixture.h"
 #include "support/test_support.h"
 
 using test_support::gzip_text;
@@ -21,20 +22,19 @@ struct decoded {
 };
 
 // Everything a file decodes to, asked for in pieces of `piece` bytes.
-decoded decode_file(const std::string& path, size_t piece) {
+decoded decode_file(const std::string& path, size_t piece, inflate_backend backend) {
     const int fd = ::open(path.c_str(), O_RDONLY);
-    decoded_input_t src;
-    open_decoded_input(src, fd);
+    gzip_stream_t src;
+    open_gzip_stream(src, fd, backend);
     std::string buf(piece, '\0'), out;
     for (;;) {
-        const size_t got = read_decoded(src, reinterpret_cast<unsigned char*>(&buf[0]), piece);
+        const size_t got = read_gzip_stream(src, &buf[0], piece);
         out.append(buf, 0, got);
         if (got < piece) break;
     }
     // Nothing more comes after the end or the damage.
-    EXPECT_EQ(read_decoded(src, reinterpret_cast<unsigned char*>(&buf[0]), piece), 0u);
-    const bool failed = src.failed;
-    close_decoded_input(src);
+    EXPECT_EQ(read_gzip_stream(src, &buf[0], piece), 0u);
+    const bool failed = src.error != gzip_error::none;
     ::close(fd);
     return {out, failed};
 }
@@ -49,7 +49,7 @@ std::string fastq_text(size_t records) {
 
 }  // namespace
 
-TEST(DecodedInput, SoundFilesDecodeAsGzreadReadsThem) {
+TEST(GzipStream, SoundFilesDecodeAsGzreadReadsThem) {
     const std::string text = fastq_text(8000);  // over a megabyte, several input buffers
     const std::string gz = gzip_text(text);
     std::string zlib_stream(compressBound(text.size()), '\0');
@@ -78,33 +78,44 @@ TEST(DecodedInput, SoundFilesDecodeAsGzreadReadsThem) {
     for (const Case& c : cases) {
         write_file(dir.file("in"), c.bytes);
         const std::string expected = test_support::read_gzip(dir.file("in"));
-        for (size_t piece : {size_t{1} << 16, size_t{4093}, size_t{3}, size_t{1} << 20}) {
-            if (piece < 4096 && c.bytes.size() > 100000) continue;  // byte-sized pieces: small files only
-            decoded got = decode_file(dir.file("in"), piece);
-            EXPECT_FALSE(got.failed) << c.what << ", pieces of " << piece;
-            EXPECT_EQ(got.bytes.size(), expected.size()) << c.what << ", pieces of " << piece;
-            EXPECT_TRUE(got.bytes == expected) << c.what << ", pieces of " << piece;
-        }
+        for (inflate_backend backend : gzip_fixture::backends())
+            for (size_t piece : {size_t{1} << 16, size_t{4093}, size_t{3}, size_t{1} << 20}) {
+                if (piece < 4096 && c.bytes.size() > 100000) continue;  // byte-sized pieces: small files only
+                decoded got = decode_file(dir.file("in"), piece, backend);
+                SCOPED_TRACE(std::string(c.what) + ", " + gzip_fixture::name_of(backend) + ", pieces of " +
+                             std::to_string(piece));
+                EXPECT_FALSE(got.failed);
+                EXPECT_EQ(got.bytes.size(), expected.size());
+                EXPECT_TRUE(got.bytes == expected);
+            }
     }
 }
 
-TEST(DecodedInput, DamageComesAfterEveryByteInflatedBeforeIt) {
+TEST(GzipStream, DamageComesAfterEveryByteInflatedBeforeIt) {
     const std::string text = fastq_text(3000);
     temp_dir dir;
     for (const test_support::damaged_file& d : test_support::damaged_gzips(text)) {
         write_file(dir.file("in.gz"), d.bytes);
-        const decoded got = decode_file(dir.file("in.gz"), size_t{1} << 16);
-        EXPECT_TRUE(got.failed) << d.what;
-        EXPECT_EQ(text.compare(0, got.bytes.size(), got.bytes), 0) << d.what;
-        // At least all that zcat writes before its own error.
-        const size_t lines = static_cast<size_t>(std::count(got.bytes.begin(), got.bytes.end(), '\n'));
-        EXPECT_GE(lines / 4, test_support::zcat_complete_records(dir.file("in.gz"))) << d.what;
+        std::vector<decoded> got;
+        for (inflate_backend backend : gzip_fixture::backends()) {
+            got.push_back(decode_file(dir.file("in.gz"), size_t{1} << 16, backend));
+            SCOPED_TRACE(std::string(d.what) + ", " + gzip_fixture::name_of(backend));
+            EXPECT_TRUE(got.back().failed);
+            EXPECT_EQ(text.compare(0, got.back().bytes.size(), got.back().bytes), 0);
+            // At least all that zcat writes before its own error.
+            const size_t lines = static_cast<size_t>(std::count(got.back().bytes.begin(), got.back().bytes.end(), '\n'));
+            EXPECT_GE(lines / 4, test_support::zcat_complete_records(dir.file("in.gz")));
+            // The same bytes on every backend.
+            EXPECT_TRUE(got.back().bytes == got[0].bytes);
+        }
     }
 }
 
-TEST(DecodedInput, AFileThatCannotBeReadFails) {
+TEST(GzipStream, AFileThatCannotBeReadFails) {
     temp_dir dir;
-    const decoded got = decode_file(dir.path, 4096);  // a folder opens, but read(2) refuses it
-    EXPECT_TRUE(got.failed);
-    EXPECT_EQ(got.bytes, "");
+    for (inflate_backend backend : gzip_fixture::backends()) {
+        const decoded got = decode_file(dir.path, 4096, backend);  // a folder opens, but read(2) refuses it
+        EXPECT_TRUE(got.failed);
+        EXPECT_EQ(got.bytes, "");
+    }
 }

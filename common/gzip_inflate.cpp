@@ -392,6 +392,8 @@ void open_gzip_stream(gzip_stream_t& s, int fd, inflate_backend backend, size_t 
     s.at = s.end = 0;
     const off_t here = ::lseek(fd, 0, SEEK_CUR);
     s.input_offset = here < 0 ? 0 : static_cast<uint64_t>(here);
+    // Damage met by ISA-L is decoded again by zlib from the member's start; a pipe cannot go back, so zlib reads it.
+    if (here < 0) s.backend = s.member_backend = inflate_backend::zlib;
     s.input_eof = false;
     s.state = mode::look;
     s.in_gzip = after_member;

@@ -5,8 +5,8 @@
 # (SNPs 0.1%, indels of 1-10 bases 0.05%, no structural variants) and three
 # read sets of N reads or pairs: Mason 100-base single, ART HS25 150-base
 # single (from the reference), Mason 2 x 150 pairs (fragments 400 +- 40).
-# Times the commit BASE_REV (default: where this branch left main; built here
-# from git archive, or BASE_BIN) and the build given, snap-aligner and minimap2 -ax sr,
+# Times the commit BASE_REV (default 229f988, the build before the lanes
+# traceback; built here by perf/build_commit.sh, or BASE_BIN) and the build given, snap-aligner and minimap2 -ax sr,
 # on 1 and THREADS workers, RUNS times each in turn; reports the median wall
 # time, the ratio to the fastest peer, peak RSS, and whether the 1-worker SAM
 # records of both kelvora builds are byte-identical.
@@ -33,15 +33,8 @@ done
 # The build before: BASE_BIN, or BASE_REV built from an archive of the repository.
 base=${BASE_BIN:-}
 if [ -z "$base" ]; then
-  rev=${BASE_REV:-$(git -C "$top" merge-base HEAD main)}
-  id=$(git -C "$top" rev-parse --short "$rev")
-  base=$work/base-$id/build/kelvora
-  if [ ! -x "$base" ]; then
-    rm -rf "$work/base-$id" && mkdir -p "$work/base-$id/src"
-    git -C "$top" archive "$rev" | tar -x -C "$work/base-$id/src"
-    cmake -S "$work/base-$id/src" -B "$work/base-$id/build" -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF >/dev/null
-    cmake --build "$work/base-$id/build" -j "${JOBS:-8}" >/dev/null
-  fi
+  rev=${BASE_REV:-229f988}
+  base=$(bash "$top/perf/build_commit.sh" "$rev" "$work/base-$(git -C "$top" rev-parse --short "$rev")")
 fi
 
 # Genome, variants and reads; each step is skipped when its file is there.

@@ -13,20 +13,26 @@
 #     file size, and minimap2's load of its own index (minimap2 -d once, then
 #     minimap2 on four reads) when minimap2 is installed.
 #   perf/input_perf.sh [BUILD_DIR [BASE_BINARY]]
-# BUILD_DIR defaults to build/release; BASE_BINARY to /work/kelvora-baseline.
-# DATA_DIR (default /work/perf-data) holds the large files; SKIP_LOAD=1 or
+# BUILD_DIR defaults to build/release; BASE_BINARY to a build of BASE_REV
+# (default 229f988, the reader before the reader thread and ISA-L) made by
+# perf/build_commit.sh under DATA_DIR. DATA_DIR (default build/perf-data)
+# holds the large files; SKIP_LOAD=1 or
 # SKIP_READS=1 leave a part out.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 new=${1:-$top/build/release}/kelvora
-base=${2:-/work/kelvora-baseline}
 reads=${READS:-2000000}
 threads=${THREADS:-8}
 mbp=${GENOME_MBP:-500}
-data=${DATA_DIR:-/work/perf-data}
+data=${DATA_DIR:-$top/build/perf-data}
 ecoli=${ECOLI:-$top/../shared/data/ecoli_k12_mg1655.fa}
-[ -x "$new" ] && [ -x "$base" ] || { echo "need $new and $base" >&2; exit 1; }
 mkdir -p "$data"
+base=${2:-}
+if [ -z "$base" ]; then
+  rev=${BASE_REV:-229f988}
+  base=$(bash "$top/perf/build_commit.sh" "$rev" "$data/base-$(git -C "$top" rev-parse --short "$rev")")
+fi
+[ -x "$new" ] && [ -x "$base" ] || { echo "need $new and $base" >&2; exit 1; }
 work=$(mktemp -d /tmp/kelvora-input-perf-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "common/mt_random.h"
 #include "gzip_fixture.h"
@@ -107,6 +108,37 @@ TEST(GzipStream, DamageComesAfterEveryByteInflatedBeforeIt) {
             EXPECT_GE(lines / 4, test_support::zcat_complete_records(dir.file("in.gz")));
             // The same bytes on every backend.
             EXPECT_TRUE(got.back().bytes == got[0].bytes);
+        }
+    }
+}
+
+// A pipe cannot be read again after damage, yet gives the same bytes as the file it carries.
+TEST(GzipStream, DamagedInputThroughAPipeGivesTheFilesBytes) {
+    const std::string text = fastq_text(3000);
+    temp_dir dir;
+    for (const test_support::damaged_file& d : test_support::damaged_gzips(text)) {
+        SCOPED_TRACE(d.what);
+        write_file(dir.file("in.gz"), d.bytes);
+        const decoded from_file = decode_file(dir.file("in.gz"), size_t{1} << 16, inflate_backend::zlib);
+        for (inflate_backend backend : gzip_fixture::backends()) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            std::thread writer([&] {
+                for (size_t at = 0; at < d.bytes.size();) {
+                    const ssize_t n = ::write(ends[1], d.bytes.data() + at, d.bytes.size() - at);
+                    if (n <= 0) break;
+                    at += static_cast<size_t>(n);
+                }
+                ::close(ends[1]);
+            });
+            gzip_stream_t src;
+            open_gzip_stream(src, ends[0], backend);
+            std::string buf(size_t{1} << 16, '\0'), out;
+            for (size_t got; (got = read_gzip_stream(src, &buf[0], buf.size())) > 0;) out.append(buf, 0, got);
+            writer.join();
+            ::close(ends[0]);
+            EXPECT_NE(src.error, gzip_error::none) << gzip_fixture::name_of(backend);
+            EXPECT_TRUE(out == from_file.bytes) << gzip_fixture::name_of(backend);
         }
     }
 }

@@ -71,10 +71,14 @@ void restart_scan(strand_scan_t& scan);
 // The scan cycles of a seeding stage for mate m: each cycle selects a k-mer on
 // strand 0, then on strand 1, then tries the selected ones (`trial(s, k)`) and
 // skips ahead from them. `end_of_list(scan)` handles a strand whose list ran
-// out and says whether the strand is done (else it is restarted).
-template <typename EndOfList, typename Trial>
+// out and says whether the strand is done (else it is restarted). `cycle_end()`
+// runs after each cycle's trials.
+struct no_cycle_end_t {
+    void operator()() const {}
+};
+template <typename EndOfList, typename Trial, typename CycleEnd = no_cycle_end_t>
 void run_scan_cycles(const ferro_params_t& p, worker_t& w, int m, const scan_rules_t& rules, EndOfList end_of_list,
-                     Trial trial) {
+                     Trial trial, CycleEnd cycle_end = {}) {
     strand_scan_t scan[2] = {start_scan(p, w, m, rules.kmer_budget), start_scan(p, w, m, rules.kmer_budget)};
     int cycles = SCAN_CYCLES;
     while (scan_goes_on(p, w, m, scan, cycles)) {
@@ -96,6 +100,7 @@ void run_scan_cycles(const ferro_params_t& p, worker_t& w, int m, const scan_rul
             trial(s, w.kmer_lists[s][sc.cursor]);
             skip_ahead(p, w.kmer_lists[s], sc);
         }
+        cycle_end();
         if (w.mate_found[m]) --cycles;
     }
 }

@@ -52,7 +52,8 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     append_number(w.stage_cigar, p.num_strings, static_cast<uint64_t>(w.mate_len[m]));
     w.stage_cigar += 'M';
     const int first_lookups = prefetch_first_lookups(p, w, m);
-    int trials = 0;
+    int trials = 0, cycles = 0;
+    bool rest_asked = false;
 
     const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
     run_scan_cycles(
@@ -66,6 +67,17 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
             w.mate_tried[m] = true;  // a trial follows every acceptance in its cycle
             try_kmer(w, p, m, s, k);
             // Half the first k-mers tried and nothing found: this read goes on scanning.
-            if (++trials == (first_lookups + 1) / 2 && !w.mate_found[m]) prefetch_lookups(p, w.kmer_lists);
+            if (++trials == (first_lookups + 1) / 2 && !w.mate_found[m] && !rest_asked) {
+                rest_asked = true;
+                prefetch_lookups(p, w.kmer_lists);
+            }
+        },
+        [&] {
+            // The same after half the first k-mers' cycles: a read whose k-mers are absent (a random read, or
+            // mismatches early) has few trials but looks every k-mer up.
+            if (++cycles == (first_lookups + 3) / 4 && !w.mate_found[m] && !rest_asked) {
+                rest_asked = true;
+                prefetch_lookups(p, w.kmer_lists);
+            }
         });
 }

@@ -87,12 +87,13 @@ head -$((profile_reads * 4)) "$work/ecoli.100.fq" >"$work/profile.fq"
 if command -v perf >/dev/null && perf record -o "$work/perf.data" -F 499 -g -- true >/dev/null 2>&1; then
   perf record -o "$work/perf.data" -F 999 -- "$bin" align "$work/ecoli.idx" -1 "$work/profile.fq" \
     >/dev/null 2>"$work/profile.err"
+  # awk reads to the end: a reader that stops early would fail the pipe.
   perf report -i "$work/perf.data" --stdio --no-children --sort symbol 2>/dev/null |
-    grep -E '^ +[0-9]' | head -12
+    awk '/^ +[0-9]/ && n++ < 12'
 else
   head -$((profile_reads / 10 * 4)) "$work/profile.fq" >"$work/profile_small.fq"
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$bin" align "$work/ecoli.idx" \
     -1 "$work/profile_small.fq" >/dev/null 2>"$work/profile.err"
-  callgrind_annotate "$work/callgrind.out" 2>/dev/null | sed -n '1,40p' | grep -E '^ *[0-9,]+ ' | head -12
+  callgrind_annotate "$work/callgrind.out" 2>/dev/null | awk 'NR <= 40 && /^ *[0-9,]+ / && n++ < 12'
 fi
 echo "files left in $work"

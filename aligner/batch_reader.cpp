@@ -1,5 +1,6 @@
 #include "aligner/batch_reader.h"
 
+#include <algorithm>
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -91,7 +92,8 @@ int read_batch(ferro_params_t& p, std::vector<fast_t> batch[2], bool& stop) {
 }
 
 bool start_batch_reader(batch_reader_t& r, ferro_params_t& p) {
-    r.ring.assign(BATCHES_AHEAD, read_batch_t{});
+    // One batch waiting per worker keeps each busy; more would only hold memory.
+    r.ring.assign(static_cast<size_t>(std::clamp(p.num_threads, 1, BATCHES_AHEAD)), read_batch_t{});
     for (read_batch_t& b : r.ring) {
         b.records[0].resize(static_cast<size_t>(p.batch_size));
         if (p.paired) b.records[1].resize(static_cast<size_t>(p.batch_size));

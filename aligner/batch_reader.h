@@ -1,7 +1,8 @@
 #pragma once
 // Batches read ahead of the workers on a thread of their own: the reader
 // thread decompresses and parses the next batches (under the input mutex, in
-// input order) while the workers align, at most BATCHES_AHEAD of them waiting.
+// input order) while the workers align, one waiting per worker and at most
+// BATCHES_AHEAD.
 // A worker takes the oldest waiting batch by swapping record arrays with it,
 // so the records are never copied and the batches keep their order.
 #include <condition_variable>

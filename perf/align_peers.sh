@@ -5,7 +5,7 @@
 # (SNPs 0.1%, indels of 1-10 bases 0.05%, no structural variants) and three
 # read sets of N reads or pairs: Mason 100-base single, ART HS25 150-base
 # single (from the reference), Mason 2 x 150 pairs (fragments 400 +- 40).
-# Times the commit BASE_REV (default 229f988, the build before the lanes
+# Times the commit BASE_REV (default 6b8e9e2, the build before the lanes
 # traceback; built here by perf/build_commit.sh, or BASE_BIN) and the build given, snap-aligner and minimap2 -ax sr,
 # on 1 and THREADS workers, RUNS times each in turn; reports the median wall
 # time, the ratio to the fastest peer, peak RSS, and whether the 1-worker SAM
@@ -33,7 +33,7 @@ done
 # The build before: BASE_BIN, or BASE_REV built from an archive of the repository.
 base=${BASE_BIN:-}
 if [ -z "$base" ]; then
-  rev=${BASE_REV:-229f988}
+  rev=${BASE_REV:-6b8e9e2}
   base=$(bash "$top/perf/build_commit.sh" "$rev" "$work/base-$(git -C "$top" rev-parse --short "$rev")")
 fi
 

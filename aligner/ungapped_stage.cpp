@@ -54,6 +54,12 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     const int first_lookups = prefetch_first_lookups(p, w, m);
     int trials = 0, cycles = 0;
     bool rest_asked = false;
+    // A read that goes on scanning past its first k-mers asks for the look-ups of the rest, once.
+    auto ask_rest = [&](bool going_on) {
+        if (!going_on || rest_asked || w.mate_found[m]) return;
+        rest_asked = true;
+        prefetch_lookups(p, w.kmer_lists);
+    };
 
     const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
     run_scan_cycles(
@@ -66,18 +72,10 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
         [&](int s, const kmer_idx_t4& k) {
             w.mate_tried[m] = true;  // a trial follows every acceptance in its cycle
             try_kmer(w, p, m, s, k);
-            // Half the first k-mers tried and nothing found: this read goes on scanning.
-            if (++trials == (first_lookups + 1) / 2 && !w.mate_found[m] && !rest_asked) {
-                rest_asked = true;
-                prefetch_lookups(p, w.kmer_lists);
-            }
+            // Half the first k-mers tried and nothing found.
+            ask_rest(++trials == (first_lookups + 1) / 2);
         },
-        [&] {
-            // The same after half the first k-mers' cycles: a read whose k-mers are absent (a random read, or
-            // mismatches early) has few trials but looks every k-mer up.
-            if (++cycles == (first_lookups + 3) / 4 && !w.mate_found[m] && !rest_asked) {
-                rest_asked = true;
-                prefetch_lookups(p, w.kmer_lists);
-            }
-        });
+        // Half the first k-mers' cycles and nothing found: a read whose k-mers are absent (a random read, or
+        // mismatches early) has few trials but looks every k-mer up.
+        [&] { ask_rest(++cycles == (first_lookups + 3) / 4); });
 }

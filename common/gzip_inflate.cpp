@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/little_endian.h"
+
 #ifdef KELVORA_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
 #else
@@ -76,10 +78,6 @@ bool start_member(deflate_decoder_t& d, inflate_backend backend) {
 
 namespace {
 
-uint32_t load_le32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // zlib leaves the trailer to its caller: it is gathered here, possibly across calls.
 decode_step zlib_trailer(deflate_decoder_t& d, const uint8_t*& in, size_t& in_len) {
     while (in_len > 0 && d.trailer_have < 8) {
@@ -87,7 +85,7 @@ decode_step zlib_trailer(deflate_decoder_t& d, const uint8_t*& in, size_t& in_le
         --in_len;
     }
     if (d.trailer_have < 8) return decode_step::more;
-    const bool match = load_le32(d.trailer) == d.crc && load_le32(d.trailer + 4) == d.out_len;
+    const bool match = load_u32(d.trailer) == d.crc && load_u32(d.trailer + 4) == d.out_len;
     return match ? decode_step::member_end : decode_step::bad;
 }
 

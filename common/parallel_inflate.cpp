@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/little_endian.h"
+
 namespace {
 
 constexpr uint8_t HEADER_START[16] = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 3, 8, 0, 'K', 'V', 4, 0};
 // Header, the shortest deflate data and the trailer.
 constexpr uint32_t SHORTEST_MEMBER = SIZED_MEMBER_HEADER + 2 + 8;
-
-uint32_t load_le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 bool read_at(int fd, uint8_t* p, size_t n, uint64_t offset) {
     while (n > 0) {
@@ -64,7 +64,7 @@ bool claim(parallel_inflate_t& r, inflate_slot_t*& slot) {
 bool inflate_slot(parallel_inflate_t& r, inflate_slot_t& s, deflate_decoder_t& decoder) {
     s.input.resize(s.length);
     if (!read_at(r.fd, s.input.data(), s.length, s.offset)) return false;
-    const uint32_t content = load_le32(s.input.data() + s.length - 4);
+    const uint32_t content = load_u32(s.input.data() + s.length - 4);
     if (content > MOST_MEMBER_CONTENT) return false;
     s.content.resize(content);
     return inflate_whole_member(decoder, r.backend, s.input.data() + SIZED_MEMBER_HEADER,
@@ -122,7 +122,7 @@ void put_sized_member_header(uint8_t* header, uint32_t member_len) {
 
 uint32_t sized_member_length(const uint8_t* header) {
     if (!std::equal(HEADER_START, HEADER_START + sizeof HEADER_START, header)) return 0;
-    return load_le32(header + 16);
+    return load_u32(header + 16);
 }
 
 parallel_inflate_t::~parallel_inflate_t() { close_parallel_inflate(*this); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "common/packed_dna.h"
 #include "common/parallel_inflate.h"
 #include "index/parallel_gzip.h"
@@ -138,15 +139,6 @@ index_check read_index_group(index_reader& in, index_group_cursor& cursor, bool&
                              std::vector<uint32_t>& positions);
 // True when the stream holds nothing after the last group.
 bool index_at_end(index_reader& in);
-
-inline uint32_t load_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline uint64_t load_u64(const uint8_t* p) {
-    return static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
-}
 
 // Whether `code` can be a record of an index with this mode, span and gap.
 inline bool code_fits_index(uint64_t code, int32_t mode, int32_t kmer_span, int32_t seed_gap) {

@@ -10,12 +10,11 @@
 
 namespace {
 
-// Byte tables of the hot loops: upper case as the C locale has it, the A/C/G/T
-// test after upper-casing, and the complement that leaves other bytes alone.
+// Byte tables of the hot loops: upper case as the C locale has it and the
+// A/C/G/T tests, after upper-casing and in either case.
 struct byte_tables_t {
     char upper[256];
     bool acgt[256];
-    char complement[256];
     bool acgt_any_case[256];
 };
 
@@ -24,11 +23,8 @@ constexpr byte_tables_t make_byte_tables() {
     for (int c = 0; c < 256; ++c) {
         t.upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         t.acgt[c] = c == 'A' || c == 'C' || c == 'G' || c == 'T';
-        t.complement[c] = static_cast<char>(c);
         t.acgt_any_case[c] = t.acgt[c] || c == 'a' || c == 'c' || c == 'g' || c == 't';
     }
-    const char from[] = "ACGTacgt", to[] = "TGCAtgca";
-    for (int k = 0; k < 8; ++k) t.complement[static_cast<unsigned char>(from[k])] = to[k];
     return t;
 }
 
@@ -141,8 +137,8 @@ void reverse_complement(std::string& text) {
     if (text.empty()) return;
     // One pass from both ends; the middle letter of an odd length meets itself.
     for (size_t i = 0, j = text.size() - 1; i <= j; ++i, --j) {
-        const char left = BYTES.complement[static_cast<unsigned char>(text[i])];
-        text[i] = BYTES.complement[static_cast<unsigned char>(text[j])];
+        const char left = COMPLEMENT.of[static_cast<unsigned char>(text[i])];
+        text[i] = COMPLEMENT.of[static_cast<unsigned char>(text[j])];
         text[j] = left;
         if (j == 0) break;
     }

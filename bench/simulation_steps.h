@@ -56,7 +56,7 @@ bool window_is_acgt(const window_t& window, int64_t length);
 void prefetch_window(const window_t& window, int64_t offset, int64_t count);
 // `count` letters of the window from `offset` on, upper-cased, into `out`.
 void copy_window(const window_t& window, int64_t offset, int64_t count, std::string& out);
-// compleseq through a table: A, C, G, T in either case are complemented, other bytes only move.
+// compleseq in one pass from both ends, on the same complement table.
 void reverse_complement(std::string& text);
 // Whether some window of `length` letters, A, C, G and T only in either case, can be placed.
 bool has_acgt_window(const std::vector<seq_start_t>& table, int64_t length);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/bases.h"
+
 template int strTo<int>(std::string);
 template double strTo<double>(std::string);
 template unsigned int strTo<unsigned int>(std::string);
@@ -21,22 +23,6 @@ void append_decimal_u(std::string& out, uint64_t value) {
     char text[24];
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
-
-namespace {
-
-// Complement of each byte: A, C, G, T in either case swap, every other byte stays.
-struct complement_table_t {
-    char of[256];
-    constexpr complement_table_t() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c);
-        const char* from = "ACGTacgt";
-        const char* to = "TGCAtgca";
-        for (int i = 0; i < 8; ++i) of[static_cast<unsigned char>(from[i])] = to[i];
-    }
-};
-constexpr complement_table_t COMPLEMENT;
-
-}  // namespace
 
 void compleseq(std::string& dna) {
     std::reverse(dna.begin(), dna.end());

@@ -27,7 +27,8 @@ std::string toStr(unsigned int value);
 void append_decimal(std::string& out, int64_t value);
 void append_decimal_u(std::string& out, uint64_t value);
 
-// Reverse complement in place; bytes other than ACGTacgt only move.
+// Reverse complement in place, IUPAC letters exchanged too; bytes that are
+// no base letter (., digits, ...) only move.
 void compleseq(std::string& dna);
 
 void ltrim(std::string& text);

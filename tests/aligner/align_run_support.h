@@ -99,15 +99,15 @@ inline void expect_samtools_accepts(const std::string& sam, const std::string& r
 // The FASTQ text with letters other than A, C, G, T put into every third read:
 // N (either case), IUPAC codes and '.', at its first and last letter and inside.
 inline std::string with_odd_letters(const std::string& fq) {
-    const char odd[] = "NnR.NKYN";
+    const char odd[] = "NnR.NKYNbDhVmWsy";
     std::vector<std::string> lines = lines_of(fq);
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
         const size_t read = i / 4;
         if (i % 4 == 1 && read % 3 == 0 && !line.empty()) {
-            line[read % 2 == 0 ? 0 : line.size() - 1] = odd[read % 8];
-            line[(read * 7) % line.size()] = odd[(read + 3) % 8];
+            line[read % 2 == 0 ? 0 : line.size() - 1] = odd[read % 16];
+            line[(read * 7) % line.size()] = odd[(read + 3) % 16];
         }
         out += line + "\n";
     }
@@ -196,6 +196,41 @@ inline std::pair<size_t, size_t> expect_edits_of_letters(const std::string& sam,
         }
     }
     return {odd_records, odd_entries};
+}
+
+// Asserts that every record's SEQ, turned back by the reverse complement where
+// its FLAG has 0x10, is its read as read in the FASTQ text of its mate
+// (`fastq[0]`, or `fastq[1]` for FLAG 0x80). Returns the reverse-strand records
+// checked whose SEQ holds a letter that the complement exchanges, other than A, C, G, T.
+inline size_t expect_seq_as_read(const std::string& sam, const std::vector<std::string>& fastq) {
+    std::vector<std::map<std::string, std::string>> reads(fastq.size());
+    for (size_t m = 0; m < fastq.size(); ++m) {
+        const std::vector<std::string> lines = lines_of(fastq[m]);
+        for (size_t i = 0; i + 1 < lines.size(); i += 4)
+            reads[m][lines[i].substr(1, lines[i].find_first_of(" \t/") - 1)] = lines[i + 1];
+    }
+    size_t turned = 0;
+    for (const std::string& line : records(sam)) {
+        const std::vector<std::string> f = fields(line);
+        const int flag = std::stoi(f[1]);
+        const auto& by_name = reads.at((flag & 0x80) ? 1 : 0);
+        const auto read = by_name.find(f[0]);
+        if (read == by_name.end()) {
+            ADD_FAILURE() << "no read for " << line;
+            continue;
+        }
+        std::string seq = f[9];
+        if (flag & 16) {
+            // Spelled out here rather than through compleseq, which made SEQ.
+            const std::string from = "ACGTRYKMBVDHacgtrykmbvdh", to = "TGCAYRMKVBHDtgcayrmkvbhd";
+            seq.assign(f[9].rbegin(), f[9].rend());
+            for (char& c : seq)
+                if (from.find(c) != std::string::npos) c = to[from.find(c)];
+            turned += f[9].find_first_of("RYKMBVDHrykmbvdh") != std::string::npos;
+        }
+        EXPECT_EQ(seq, read->second) << line;
+    }
+    return turned;
 }
 
 // Number of records per read name.

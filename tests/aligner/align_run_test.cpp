@@ -26,6 +26,7 @@ using test_support::write_file;
 
 using align_run_support::expect_edits_of_letters;
 using align_run_support::expect_samtools_accepts;
+using align_run_support::expect_seq_as_read;
 using align_run_support::fields;
 using align_run_support::lines_of;
 using align_run_support::names_of;
@@ -118,7 +119,8 @@ TEST_F(AlignRun, SamIsValidInEveryIndexMode) {
 }
 
 // N, IUPAC codes and '.' are mismatches in NM, XM, MD, the =/X CIGAR and XA
-// entries, also in the first aligned column: samtools calmd finds nothing to change.
+// entries, also in the first aligned column: samtools calmd finds nothing to
+// change; and every SEQ gives back the read.
 TEST_F(AlignRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
     const std::string fq = dir->file("odd.fq");
     write_file(fq, with_odd_letters(read_file(single_fq) + read_file(gap_fq)));
@@ -135,6 +137,8 @@ TEST_F(AlignRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
         const auto checked = expect_edits_of_letters(r.out, genome);
         EXPECT_GT(checked.first, reads / 4);
         EXPECT_GT(checked.second, 20u);
+        // Reverse-strand records hold the reverse complement of the read, IUPAC letters included.
+        EXPECT_GT(expect_seq_as_read(r.out, {read_file(fq)}), 50u);
     }
 }
 

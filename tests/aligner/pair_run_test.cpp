@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 
 using align_run_support::expect_edits_of_letters;
+using align_run_support::expect_seq_as_read;
 using align_run_support::expect_samtools_accepts;
 using align_run_support::fields;
 using align_run_support::lines_of;
@@ -155,7 +156,8 @@ TEST_F(PairRun, SamIsValidAndTheMatesAgree) {
 }
 
 // N, IUPAC codes and '.' are mismatches in NM, XM, MD, the =/X CIGAR and XA
-// entries of both mates: samtools calmd finds nothing to change.
+// entries of both mates: samtools calmd finds nothing to change; and every SEQ
+// gives back its mate as read.
 TEST_F(PairRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
     std::string fq[2];
     for (int m = 0; m < 2; ++m) {
@@ -174,6 +176,8 @@ TEST_F(PairRun, LettersOtherThanACGTAreMismatchesInEveryTag) {
         const auto checked = expect_edits_of_letters(r.out, genome);
         EXPECT_GT(checked.first, 1500u);
         EXPECT_GT(checked.second, 20u);
+        // Each mate's reverse-strand records hold the reverse complement of the mate as read.
+        EXPECT_GT(expect_seq_as_read(r.out, {read_file(fq[0]), read_file(fq[1])}), 300u);
     }
 }
 

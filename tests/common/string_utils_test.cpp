@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 
 TEST(StrTo, ReadsLeadingNumberAndIgnoresTheRest) {
@@ -45,6 +46,30 @@ TEST(Compleseq, ReversesAndComplementsOnlyBases) {
     std::string empty;
     compleseq(empty);
     EXPECT_EQ(empty, "");
+}
+
+TEST(Compleseq, ExchangesIupacPairsInEitherCase) {
+    // Every letter of a pair turns into the other, case kept; S, W and N are their own complements.
+    const char* pairs[][2] = {{"A", "T"}, {"C", "G"}, {"R", "Y"}, {"K", "M"}, {"B", "V"}, {"D", "H"},
+                              {"a", "t"}, {"c", "g"}, {"r", "y"}, {"k", "m"}, {"b", "v"}, {"d", "h"},
+                              {"S", "S"}, {"W", "W"}, {"N", "N"}, {"s", "s"}, {"w", "w"}, {"n", "n"}};
+    for (auto& pair : pairs) {
+        std::string one = pair[0], other = pair[1];
+        compleseq(one);
+        compleseq(other);
+        EXPECT_EQ(one, pair[1]);
+        EXPECT_EQ(other, pair[0]);
+    }
+    std::string read = "YYYR";
+    compleseq(read);
+    EXPECT_EQ(read, "YRRR");
+    // Bytes that are no base letter keep their value and only move.
+    std::string others;
+    for (int c = 0; c < 256; ++c)
+        if (!std::strchr("ACGTRYKMBVDHacgtrykmbvdh", c) || c == 0) others += static_cast<char>(c);
+    std::string turned = others;
+    compleseq(turned);
+    EXPECT_EQ(turned, std::string(others.rbegin(), others.rend()));
 }
 
 TEST(Trim, RemovesWhiteSpaceAtBothEnds) {

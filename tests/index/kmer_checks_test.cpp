@@ -12,6 +12,16 @@ using test_support::run_kelvora;
 using test_support::temp_dir;
 using test_support::write_file;
 
+namespace {
+
+// One line of check_idx: strand, k-mer text, code, and " *" when the code is sampled.
+std::string kmer_line(int strand, const char* text, uint64_t code) {
+    return "[" + std::to_string(strand) + "]" + text + "|" + std::to_string(code) + (is_sampled(code) ? " *" : "") +
+           "\n";
+}
+
+}  // namespace
+
 TEST(CheckIdx, ListsBothStrands) {
     auto r = run_kelvora({"check_idx", "ACGTACGTACGT", "10"});
     EXPECT_EQ(r.status, 0);
@@ -41,11 +51,20 @@ TEST(CheckIdx, NonBasesDrawRandomBasesInOrder) {
     uint64_t n0 = rng.random_base(), n1 = rng.random_base();
     uint64_t c0 = 0 + (n0 << 2) + (2 << 4), c1 = n0 + (2 << 2) + (3 << 4);
     uint64_t r0 = 0 + (1 << 2) + (n1 << 4), r1 = 1 + (n1 << 2) + (3 << 4);
-    auto line = [](int s, const char* w, uint64_t c) {
-        return "[" + std::to_string(s) + "]" + w + "|" + std::to_string(c) + (is_sampled(c) ? " *" : "") + "\n";
-    };
-    EXPECT_EQ(r.out, line(0, "ANG", c0) + line(0, "NGT", c1) + line(1, "ACN", r0) + line(1, "CNT", r1));
+    EXPECT_EQ(r.out,
+              kmer_line(0, "ANG", c0) + kmer_line(0, "NGT", c1) + kmer_line(1, "ACN", r0) + kmer_line(1, "CNT", r1));
     EXPECT_EQ(run_kelvora({"check_idx", "ANGT", "3"}).out, r.out);
+}
+
+TEST(CheckIdx, StrandOneTextsExchangeIupacLetters) {
+    // Strand 1 of ARKGT is ACMYT; each strand draws one random base per letter other than A, C, G, T, in order.
+    auto r = run_kelvora({"check_idx", "ARKGT", "5"});
+    ASSERT_EQ(r.status, 0);
+    MT_random rng;
+    const uint64_t b0 = rng.random_base(), b1 = rng.random_base(), b2 = rng.random_base(), b3 = rng.random_base();
+    const uint64_t c0 = 0 + (b0 << 2) + (b1 << 4) + (2 << 6) + (3 << 8);
+    const uint64_t c1 = 0 + (1 << 2) + (b2 << 4) + (b3 << 6) + (3 << 8);
+    EXPECT_EQ(r.out, kmer_line(0, "ARKGT", c0) + kmer_line(1, "ACMYT", c1));
 }
 
 TEST(IndexDepth, SampledStartsAndTheLettersAroundANonBase) {

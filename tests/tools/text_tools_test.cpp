@@ -25,7 +25,11 @@ TEST(Subseq, RegionsOfOneSequence) {
     write_file(odd, "xname\nAC\n>two\nGG\n");
     const std::string empty = dir.file("empty.fa");
     write_file(empty, "");
+    const std::string iupac = dir.file("iupac.fa");
+    write_file(iupac, ">chr2\nACrykmbvdhswn.\n");
     expect_cases({
+        {"IUPAC letters up and exchanged in the reverse complement", {"subseq", iupac, "1", "14"}, 0,
+         subseq_header("chr2", 14, "1,14") + "ACRYKMBVDHSWN.\n.NWSDHBVKMRYGT\n", ""},
         {"across lines, lower case up, N kept and mirrored", {"subseq", chr, "3", "8"}, 0,
          subseq_header("chr1 test genome", 14, "3,8") + "GTNCCG\nCGGNAC\n", ""},
         {"start equal to end", {"subseq", chr, "1", "1"}, 0, subseq_header("chr1 test genome", 14, "1,1") + "A\nT\n",

@@ -49,10 +49,7 @@ bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m) {
     }
     w.kernels_ready[m] = true;
     vector_sw& v = w.vsw[m];
-    v.open_f = v.open_e = pen.nw_gap;
-    v.ext_f = v.ext_e = pen.nw_ext;
-    v.match = pen.nw_mat;
-    v.mismatch = -pen.nw_sub;
+    v.set_scores(pen.nw_mat, pen.nw_sub, pen.nw_gap, pen.nw_ext);
     w.vector_ready[m] = v.sw_vector_setup(static_cast<int>(W), w.mate_bits[m][0], w.mate_bits[m][1]) == 0;
     return w.vector_ready[m];
 }
@@ -65,11 +62,10 @@ bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer
     const int64_t per_mm = pen.mismatch_cost();
     bool queued = false;
     for (int j = 0; j < k.hit_count; ++j) {
-        const int64_t start = int64_t(k.first_hit[j].pos) - k.read_pos + 1;
-        if (start <= 0) continue;
-        if (w.seen[s].check_insert(static_cast<uint32_t>(start))) continue;
+        const int64_t start = new_diagonal(w, s, k, j);
+        if (start == 0) continue;
         const int64_t offset = window_offset(start, O);
-        const int ceiling = acceptance_ceiling(w, m, pen.max_gapped_pen[m]);
+        const int ceiling = pen.acceptance_ceiling(m, pen.max_gapped_pen[m]);
         int score = -1;
         if (w.vector_ready[m]) {
             fill_window_codes(p.genome, start - offset, v.ref_buf, v.len, MARGIN_CODE);
@@ -97,7 +93,7 @@ void align_priority(worker_t& w, const ferro_params_t& p, int m) {
         std::pop_heap(queue.begin(), queue.end());
         const score_loc_t c = queue.back();
         queue.pop_back();
-        const int ceiling = acceptance_ceiling(w, m, pen.max_gapped_pen[m]);
+        const int ceiling = pen.acceptance_ceiling(m, pen.max_gapped_pen[m]);
         if (c.score > ceiling) break;
         if (!w.kernels_ready[m]) continue;
         unsigned pos = static_cast<unsigned>(std::max<int64_t>(c.pos - c.offset, 1));
@@ -130,7 +126,13 @@ void gapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     w.hit_kmer_pos[m][1].clear();
     setup_mate_kernels(w, p, m);
 
-    const scan_rules_t rules{p.max_occ_nw, p.kmer_budget_nw, 1, 2, false};
+    // K-mers that the ungapped stage used are eligible again; this stage looks nothing up.
+    scan_rules_t rules;
+    rules.max_occ = p.max_occ_nw;
+    rules.kmer_budget = p.kmer_budget_nw;
+    rules.used_above = KMER_USE_UNGAPPED;
+    rules.mark = KMER_USE_GAPPED;
+    rules.looks_up = false;
     run_scan_cycles(
         p, w, m, rules,
         [&](strand_scan_t& sc) {

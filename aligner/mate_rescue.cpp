@@ -83,7 +83,7 @@ void rescue_ungapped_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps
     if (start > last || L <= 0) return;
 
     const int64_t per_mm = pen.mismatch_cost();
-    const int64_t ceiling = acceptance_ceiling(w, r, pen.max_ungapped_pen[r]);
+    const int64_t ceiling = pen.acceptance_ceiling(r, pen.max_ungapped_pen[r]);
     int64_t limit = per_mm > 0 ? (ceiling + p.pair_prior) / per_mm : pen.max_mm[r];
     limit = std::min<int64_t>(limit, L);
     if (limit < 0) return;
@@ -93,7 +93,7 @@ void rescue_ungapped_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps
 
     const int64_t cost = count * per_mm - p.pair_prior;
     if (cost >= 0 && cost < pen.best_pen[r]) pen.best_pen[r] = static_cast<int>(cost);
-    if (cost > acceptance_ceiling(w, r, pen.max_ungapped_pen[r])) return;
+    if (cost > pen.acceptance_ceiling(r, pen.max_ungapped_pen[r])) return;
 
     align_loc_pair_t n = new_candidate(s, 'M');
     n.score = clamp_to_int(cost);
@@ -117,11 +117,7 @@ void append_rescued(pair_state_t& ps) {
 // The workspaces of mate r with the local scores on its vector kernel.
 void prepare_rescue_kernels(worker_t& w, const ferro_params_t& p, int r) {
     setup_mate_kernels(w, p, r);
-    vector_sw& v = w.vsw[r];
-    v.open_f = v.open_e = p.sw_gap;
-    v.ext_f = v.ext_e = p.sw_ext;
-    v.match = p.sw_mat;
-    v.mismatch = -p.sw_sub;
+    w.vsw[r].set_scores(p.sw_mat, p.sw_sub, p.sw_gap, p.sw_ext);
 }
 
 struct window_hit_t {
@@ -227,7 +223,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
     if (hit.score <= 0) return;
     const int64_t full_score = static_cast<int64_t>(L) * p.sw_mat;
     const int64_t lc = full_score - hit.score - p.pair_prior;
-    if (lc > acceptance_ceiling(w, r, pen.max_gapped_pen[r])) return;
+    if (lc > pen.acceptance_ceiling(r, pen.max_gapped_pen[r])) return;
 
     const int64_t mm_limit = rescue_mismatch_limit(w, p, r);
     align_loc_pair_t n = new_candidate(s, 'W');
@@ -267,10 +263,7 @@ bool pair_with_anchor(const worker_t& w, const ferro_params_t& p, int r, align_l
         return false;
     }
     // The anchor takes the bonus once, however many rescued mates pair with it.
-    if (!c.paired) {
-        c.paired = true;
-        c.score -= p.pair_prior;
-    }
+    take_pair_bonus(p, c);
     return true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -44,6 +46,14 @@ public:
     // plus 5: the band of its gapped alignments and the slack of a nearly
     // concordant pair.
     int64_t gap_band(int m) const { return int64_t(max_gap_open[m]) * max_ext + 5; }
+    // The acceptance ceiling of mate m under `cap`: the cap while best_pen[m]
+    // is within one mismatch penalty of it, else room for one mismatch more
+    // than the best alignment so far.
+    int acceptance_ceiling(int m, int cap) const {
+        const int64_t best = best_pen[m];
+        if (best + nw_sub > cap) return cap;
+        return static_cast<int>(std::min<int64_t>(best + mismatch_cost(), INT_MAX));
+    }
 
     int get_max_mm(int len);
     void set_mate_limits(int len1, int len2);

@@ -18,10 +18,7 @@ bool same_sequence(const ferro_params_t& p, uint32_t x, uint32_t y) {
 }
 
 void take_bonus(const ferro_params_t& p, align_loc_pair_t& c, int64_t t) {
-    if (c.paired) return;
-    c.paired = true;
-    c.score -= p.pair_prior;
-    c.isize = static_cast<int>(t);
+    if (take_pair_bonus(p, c)) c.isize = static_cast<int>(t);
 }
 
 // Copies of the store's best list, then of its second list, with no pairing marks.
@@ -54,6 +51,13 @@ int64_t unpaired_best(const ferro_params_t& p, pair_state_t& ps, int m) {
 }
 
 }  // namespace
+
+bool take_pair_bonus(const ferro_params_t& p, align_loc_pair_t& c) {
+    if (c.paired) return false;
+    c.paired = true;
+    c.score -= p.pair_prior;
+    return true;
+}
 
 void pair_state_t::reset() {
     for (int m = 0; m < 2; ++m) {

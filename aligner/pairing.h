@@ -19,6 +19,9 @@ constexpr int64_t APART = std::numeric_limits<int64_t>::max();
 int64_t template_length(const ferro_params_t& p, const align_loc_pair_t& a, const align_loc_pair_t& b, int len1,
                         int len2);
 bool is_concordant(const ferro_params_t& p, int64_t t, int len1, int len2);
+// Marks candidate c paired, taking the pairing bonus off its score; a
+// candidate takes it once: false when c was paired already.
+bool take_pair_bonus(const ferro_params_t& p, align_loc_pair_t& c);
 bool is_nearly_concordant(const ferro_params_t& p, const pen_tester& pen, int64_t t, int len1, int len2);
 
 // The steps of pairing, in the order the pair's road takes them.

@@ -33,7 +33,7 @@ struct rejection_t {
 };
 
 rejection_t rejection_of(const ferro_params_t& p, const worker_t& w, int m, bool pairing_term) {
-    const int64_t ceiling = acceptance_ceiling(w, m, w.pen.max_ungapped_pen[m]);
+    const int64_t ceiling = w.pen.acceptance_ceiling(m, w.pen.max_ungapped_pen[m]);
     const int64_t prior = pairing_term && p.paired ? p.pair_prior : 0;
     return {w.pen.mismatch_cost(), ceiling + prior};
 }

@@ -14,8 +14,8 @@ constexpr int64_t BUDGET_CAP = int64_t(1) << 40;
 
 void mark_absent(kmer_idx_t4& k) {
     k.first_hit = nullptr;
-    k.hit_count = -2;
-    k.use_state = 3;
+    k.hit_count = KMER_HITS_ABSENT;
+    k.use_state = KMER_USE_ABSENT;
 }
 
 void mark_repeat(worker_t& w, int m, int s, const scan_rules_t& rules, kmer_idx_t4& k, strand_scan_t& scan) {
@@ -67,7 +67,7 @@ void prefetch_lookups(const ferro_params_t& p, const std::vector<kmer_idx_t4> (&
     prefetch_each(p, [&](auto&& f) {
         for (const auto& list : lists)
             for (const kmer_idx_t4& k : list)
-                if (k.hit_count == -1) f(k);
+                if (k.hit_count == KMER_HITS_NOT_LOOKED_UP) f(k);
     });
 }
 
@@ -104,7 +104,7 @@ void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repe
     if (first == bucket_end || first->key != key) return mark_absent(k);
     k.first_hit = first;
     if (first->pos == 0) {
-        k.hit_count = 0;
+        k.hit_count = KMER_HITS_INDEX_REPEAT;
         repeat_pos.push_back(k.read_pos);
         return;
     }
@@ -112,12 +112,6 @@ void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repe
     const twoint3_search* last = first + 1;
     while (last != bucket_end && last->key == key) ++last;
     k.hit_count = static_cast<int>(std::min<int64_t>(last - first, INT_MAX));
-}
-
-int acceptance_ceiling(const worker_t& w, int m, int cap) {
-    const int64_t best = w.pen.best_pen[m];
-    if (best + w.pen.nw_sub > cap) return cap;
-    return static_cast<int>(std::min<int64_t>(best + w.pen.mismatch_cost(), INT_MAX));
 }
 
 void skip_ahead(const ferro_params_t& p, const std::vector<kmer_idx_t4>& list, strand_scan_t& scan) {
@@ -149,13 +143,13 @@ selection_t select_kmer(const ferro_params_t& p, worker_t& w, int m, int s, cons
     std::vector<kmer_idx_t4>& list = w.kmer_lists[s];
     while (scan.cursor < list.size()) {
         kmer_idx_t4& k = list[scan.cursor];
-        if (k.hit_count == -1) {
+        if (k.hit_count == KMER_HITS_NOT_LOOKED_UP) {
             if (!rules.looks_up) {
                 ++scan.cursor;
                 continue;
             }
             lookup_kmer(p, k, w.repeat_kmer_pos[m][s]);
-            if (k.hit_count == -2) {
+            if (k.hit_count == KMER_HITS_ABSENT) {
                 scan.ready = false;
                 skip_ahead(p, list, scan);
                 scan.progress += 1.0 / (scan.progress / scan.windows + 1.0);
@@ -178,7 +172,7 @@ selection_t select_kmer(const ferro_params_t& p, worker_t& w, int m, int s, cons
                 continue;
             }
         }
-        if (k.hit_count <= 0) {
+        if (k.hit_count <= KMER_HITS_INDEX_REPEAT) {
             // The index's repeat marker: it counts as processed on its first visit
             // only, or a strand of such k-mers would restart its list for ever.
             scan.idle = false;

@@ -3,24 +3,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "aligner/run_params.h"
 #include "aligner/stage_types.h"
 #include "aligner/worker_state.h"
 
 // The seed scan that the seeding stages share: which k-mers of a read's two
 // strands are looked up and tried, in which order and under which budget.
 
-struct ferro_params_t;
-
 // The scan state of one strand while a seeding stage runs.
 struct strand_scan_t {
-    size_t cursor = 0;  // index into the strand's k-mer list
-    int64_t budget = 0;  // 64-bit: it triples on every pass
-    int min_skipped = -1;
-    bool idle = true;
-    bool done = false;
-    bool ready = false;
-    double progress = 0.0;
-    int windows = 0;
+    size_t cursor = 0;   // index into the strand's k-mer list: the k-mer being examined
+    int64_t budget = 0;  // k-mers with more hits are tried by a draw only; 64-bit, it triples on every pass
+    int min_skipped = -1;  // smallest hit count the budget draw passed over in this pass, -1 for none
+    bool idle = true;      // no k-mer processed since the list was (re)started: its end ends the strand
+    bool done = false;     // the strand's scan has ended
+    bool ready = false;    // the k-mer at the cursor may be tried in this cycle
+    double progress = 0.0;  // how much of the read the processed k-mers cover, in k-mer units
+    int windows = 0;        // the mate's length in k-mer spans, which slows the skip-ahead as progress grows
 };
 
 // Scan cycles of a mate and strand: how many follow the first stored placement.
@@ -37,8 +36,14 @@ int prefetch_first_lookups(const ferro_params_t& p, const worker_t& w, int m);
 // count, first hit and, for an absent k-mer, its use state. A repeat marker
 // appends its read position to repeat_kmer_pos. The hits end at the bucket's end.
 void lookup_kmer(const ferro_params_t& p, kmer_idx_t4& k, std::vector<int>& repeat_pos);
-// The acceptance ceiling for mate m under cap.
-int acceptance_ceiling(const worker_t& w, int m, int cap);
+// The 1-based genome start of the read that hit j of k-mer k implies on strand
+// s, now marked as tried there; 0 when it lies before the genome or the strand
+// has tried it already.
+inline uint32_t new_diagonal(worker_t& w, int s, const kmer_idx_t4& k, int j) {
+    const int64_t start = int64_t(k.first_hit[j].pos) - k.read_pos + 1;
+    if (start <= 0 || w.seen[s].check_insert(static_cast<uint32_t>(start))) return 0;
+    return static_cast<uint32_t>(start);
+}
 // Moves the cursor past the k-mer at it by the skip-ahead rule.
 void skip_ahead(const ferro_params_t& p, const std::vector<kmer_idx_t4>& list, strand_scan_t& scan);
 // The continuation test of the scan cycles.
@@ -48,11 +53,11 @@ bool scan_goes_on(const ferro_params_t& p, const worker_t& w, int m, const stran
 
 // What differs between the two stages' selection rules.
 struct scan_rules_t {
-    int max_occ = 0;         // more hits: a repeat
-    int64_t kmer_budget = 0;  // the stage's starting budget; more hits: a draw for a repeat
-    int used_above = 0;      // use states above this are passed over
-    int mark = 0;            // use state of a k-mer this stage uses or marks
-    bool looks_up = false;   // a k-mer never looked up is looked up (ungapped) or passed over (gapped)
+    int max_occ = 0;            // more hits: a repeat
+    int64_t kmer_budget = 0;    // the stage's starting budget; more hits: a draw for a repeat
+    int used_above = KMER_USE_NONE;  // use states above this are passed over
+    int mark = KMER_USE_NONE;        // use state of a k-mer this stage uses or marks
+    bool looks_up = false;      // a k-mer never looked up is looked up (ungapped) or passed over (gapped)
 };
 
 enum class selection_t { accepted, absent, end_of_list };

@@ -25,7 +25,7 @@ void try_pair(worker_t& w, const ferro_params_t& p, int m, int s, const diag_t& 
     // Its reference span runs from the left start to the right end.
     if (!inside_one_sequence(p, left.start, end - left.start + 1)) return;
     if (cost < pen.best_pen[m]) pen.best_pen[m] = cost;
-    if (cost > acceptance_ceiling(w, m, pen.max_gapped_pen[m])) return;
+    if (cost > pen.acceptance_ceiling(m, pen.max_gapped_pen[m])) return;
     w.mate_store[m].insert(cost, s == 0, left.start, w.stage_cigar, gaps, 'N');
     w.mate_found[m] = true;
 }

@@ -11,13 +11,25 @@
 
 struct twoint3_search;
 
+// kmer_idx_t4::hit_count where it holds no number of hits.
+constexpr int KMER_HITS_NOT_LOOKED_UP = -1;
+constexpr int KMER_HITS_ABSENT = -2;
+constexpr int KMER_HITS_INDEX_REPEAT = 0;  // the index marks the k-mer as a repeat
+// kmer_idx_t4::use_state: unused, used or marked repeat by the ungapped or by
+// the gapped stage, or absent from the index. A stage passes over k-mers whose
+// state is above the ones it may take.
+constexpr int KMER_USE_NONE = 0;
+constexpr int KMER_USE_UNGAPPED = 1;
+constexpr int KMER_USE_GAPPED = 2;
+constexpr int KMER_USE_ABSENT = 3;
+
 // One k-mer of a read strand.
 struct kmer_idx_t4 {
     uint64_t code = 0;
     int read_pos = 0;  // 1-based position of the window's first letter in the strand's text
     const twoint3_search* first_hit = nullptr;
-    int hit_count = -1;  // -1 not looked up, -2 absent, 0 repeat marker in the index, else hits
-    int use_state = 0;   // 0 unused, 1 ungapped stage, 2 gapped stage, 3 absent
+    int hit_count = KMER_HITS_NOT_LOOKED_UP;  // else KMER_HITS_ABSENT, KMER_HITS_INDEX_REPEAT or the number of hits
+    int use_state = KMER_USE_NONE;
 };
 
 // A hit diagonal tried by the ungapped stage: implied genome start and k-mer read position.

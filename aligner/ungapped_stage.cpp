@@ -17,11 +17,10 @@ void try_kmer(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx
     const int L = w.mate_len[m];
     const int64_t per_mm = pen.mismatch_cost();
     for (int j = 0; j < k.hit_count; ++j) {
-        const int64_t start = int64_t(k.first_hit[j].pos) - k.read_pos + 1;
-        if (start <= 0) continue;
-        if (w.seen[s].check_insert(static_cast<uint32_t>(start))) continue;
+        const int64_t start = new_diagonal(w, s, k, j);
+        if (start == 0) continue;
         w.diag_list[s].push_back({static_cast<uint32_t>(start), k.read_pos});
-        const int64_t ceiling = acceptance_ceiling(w, m, pen.max_ungapped_pen[m]);
+        const int64_t ceiling = pen.acceptance_ceiling(m, pen.max_ungapped_pen[m]);
         if (!inside_one_sequence(p, start, L)) continue;
         // Counting stops once the cost passes the ceiling; a zero mismatch cost never stops it.
         int limit = L;
@@ -33,7 +32,7 @@ void try_kmer(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx
             pen.best_pen[m] = static_cast<int>(cost);
             w.best_gaps = {mm, 0, 0, 0};
         }
-        if (cost > acceptance_ceiling(w, m, pen.max_ungapped_pen[m])) continue;
+        if (cost > pen.acceptance_ceiling(m, pen.max_ungapped_pen[m])) continue;
         w.mate_store[m].insert(static_cast<int>(cost), s == 0, static_cast<uint32_t>(start), w.stage_cigar,
                                {mm, 0, 0, 0}, 'N');
         if (mm <= pen.max_mm[m]) w.mate_found[m] = true;
@@ -61,7 +60,12 @@ void ungapped_stage(worker_t& w, const ferro_params_t& p, int m) {
         prefetch_lookups(p, w.kmer_lists);
     };
 
-    const scan_rules_t rules{p.max_occ, p.kmer_budget, 0, 1, true};
+    scan_rules_t rules;
+    rules.max_occ = p.max_occ;
+    rules.kmer_budget = p.kmer_budget;
+    rules.used_above = KMER_USE_NONE;
+    rules.mark = KMER_USE_UNGAPPED;
+    rules.looks_up = true;
     run_scan_cycles(
         p, w, m, rules,
         [&](strand_scan_t& sc) {

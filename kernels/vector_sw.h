@@ -55,6 +55,15 @@ public:
     int match = 0;     // match score (local) or `mat` of the cost convention (global)
     int mismatch = 0;  // stored negative; the global mismatch cost is match - mismatch
 
+    // The scores of one cost set: both gap kinds open at `open` and extend at
+    // `ext`, and the mismatch penalty is stored negative.
+    void set_scores(int match_score, int mismatch_penalty, int open, int ext) {
+        open_f = open_e = open;
+        ext_f = ext_e = ext;
+        match = match_score;
+        mismatch = -mismatch_penalty;
+    }
+
     // Stores len, copies both strands (count = length of r0; as many bases are
     // taken from r1) and allocates every buffer, freeing earlier ones first.
     // Returns 0, or 1 when an allocation fails (what was allocated stays until clear()).

@@ -154,6 +154,17 @@ TEST(MismatchLimits, CeilingsSaturateInsteadOfOverflowing) {
     EXPECT_EQ(rate.max_gapped_pen[0], PEN_LIMIT_MAX);
 }
 
+TEST(MismatchLimits, AcceptanceCeiling) {
+    pen_tester pen;
+    struct {
+        int best, ceiling;
+    } cases[] = {{530, 140}, {0, 20}, {20, 40}, {125, 145}, {126, 140}, {140, 140}};
+    for (const auto& c : cases) {
+        pen.best_pen[1] = c.best;
+        EXPECT_EQ(pen.acceptance_ceiling(1, 140), c.ceiling) << c.best;
+    }
+}
+
 TEST(MismatchLimits, WorkerCopyTakesTheSettingsOnly) {
     pen_tester driver;
     driver.miss_prob = 0.02f;

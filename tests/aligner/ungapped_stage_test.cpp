@@ -79,17 +79,6 @@ TEST(UngappedStage, LookUpEndsAtTheBucketEnd) {
     EXPECT_EQ(repeats, std::vector<int>{9});
 }
 
-TEST(UngappedStage, AcceptanceCeiling) {
-    worker_box w;
-    struct {
-        int best, ceiling;
-    } cases[] = {{530, 140}, {0, 20}, {20, 40}, {125, 145}, {126, 140}, {140, 140}};
-    for (const auto& c : cases) {
-        w->pen.best_pen[1] = c.best;
-        EXPECT_EQ(acceptance_ceiling(*w, 1, 140), c.ceiling) << c.best;
-    }
-}
-
 TEST(UngappedStage, SkipAheadFigures) {
     run_t run;
     worker_box w;

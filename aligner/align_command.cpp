@@ -20,21 +20,6 @@
 
 namespace {
 
-// A file whose reader stopped at damage rather than at its end; the workers
-// report what they find, this names a file they left unreported.
-bool report_damaged_reads(const ferro_params_t& p) {
-    if (p.read_error) return true;
-    bool damaged = false;
-    for (int i = 0; i < p.num_read_files; ++i) {
-        const fast* r = p.readers[i].get();
-        if (r == nullptr || r->status >= -1) continue;
-        std::cerr << "ERROR: reads file is damaged or truncated, alignment stopped at its last whole record: "
-                  << p.read_files[i] << "\n";
-        damaged = true;
-    }
-    return damaged;
-}
-
 // False when the file's text could not all be written; `report` unless a worker already did.
 bool close_hybrid(std::unique_ptr<output_file_t>& file, bool report) {
     if (!file) return true;
@@ -75,7 +60,8 @@ int run_workers(ferro_params_t& p, worker_body_fn body, thread_create_fn create,
     for (int i = 0; i < p.num_read_files; ++i)
         if (p.readers[i]) p.readers[i]->close();
     bool ok = all_started;
-    if (report_damaged_reads(p)) ok = false;
+    // A damaged read file, or paired files of unequal length, were reported where the batch was read.
+    if (p.read_error) ok = false;
     if (!close_hybrid(p.hybrid_out1, !p.write_error)) ok = false;
     if (!close_hybrid(p.hybrid_out2, !p.write_error)) ok = false;
     // The workers report a failed write; a failed flush of standard output is

@@ -54,6 +54,9 @@ bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m) {
     return w.vector_ready[m];
 }
 
+namespace {
+
+// Scores every new hit of k-mer k on strand s and queues those within the ceiling.
 bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx_t4& k) {
     pen_tester& pen = w.pen;
     vector_sw& v = w.vsw[m];
@@ -86,6 +89,7 @@ bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer
     return queued;
 }
 
+// Completes queued candidates, lowest score first, while they can meet the ceiling.
 void align_priority(worker_t& w, const ferro_params_t& p, int m) {
     pen_tester& pen = w.pen;
     std::vector<score_loc_t>& queue = w.candidate_queue;
@@ -115,6 +119,8 @@ void align_priority(worker_t& w, const ferro_params_t& p, int m) {
         w.seen[c.strand].check_insert(pos);
     }
 }
+
+}  // namespace
 
 void gapped_stage(worker_t& w, const ferro_params_t& p, int m) {
     pen_tester& pen = w.pen;

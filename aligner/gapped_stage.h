@@ -1,11 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <vector>
 
 struct ferro_params_t;
 struct worker_t;
-struct kmer_idx_t4;
-struct seen_t;
 
 // Gapped stage of mate m: runs when the ungapped stage tried a k-mer, nothing
 // was found and -u is not given (the caller tests that).
@@ -17,7 +14,3 @@ bool setup_mate_kernels(worker_t& w, const ferro_params_t& p, int m);
 
 // The margin before a hit's start: the band, or less so that the window starts at base 1 or later.
 inline int64_t window_offset(int64_t start, int64_t band) { return start - band > 0 ? band : start - 1; }
-// Scores every new hit of k-mer k on strand s and queues those within the ceiling.
-bool gapped_align(worker_t& w, const ferro_params_t& p, int m, int s, const kmer_idx_t4& k);
-// Completes queued candidates, lowest score first, while they can meet the ceiling.
-void align_priority(worker_t& w, const ferro_params_t& p, int m);

@@ -31,11 +31,11 @@ int damaged(const char* what) {
     return rebuild_advice(ALIGN_FAILED);
 }
 
-// The message of a failed read of one part of the file; 0 when it was read.
+// The message of a failed read of one part of the file; ALIGN_OK when it was read.
 int report(index_check check, const char* part) {
     switch (check) {
     case index_check::ok:
-        return 0;
+        return ALIGN_OK;
     case index_check::truncated:
         std::cerr << "ERROR: Index file ends early or cannot be decompressed (" << part << ")\n";
         return rebuild_advice(ALIGN_FAILED);
@@ -78,7 +78,7 @@ int build_dictionary(ferro_params_t& p, const std::vector<std::pair<std::string,
         s.name = it->second;
         p.sequences.push_back(std::move(s));
     }
-    return 0;
+    return ALIGN_OK;
 }
 
 void set_bucket_split(ferro_params_t& p) {
@@ -134,7 +134,7 @@ int read_groups(ferro_params_t& p, index_reader& in, const index_header_t& h, co
     if (!index_at_end(in)) return damaged("data after the last k-mer group");
     // A stream cut short or failing its check sum is only noticed at its end.
     if (index_read_failed(in)) return report(index_check::truncated, "end of the stream");
-    return 0;
+    return ALIGN_OK;
 }
 
 int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::string>& option_words) {
@@ -186,7 +186,7 @@ int load_steps(ferro_params_t& p, index_reader& in, const std::vector<std::strin
     if (int status = read_groups(p, in, h, prm)) return status;
     close_index_reader(in);
     std::cerr << "Total index loading time: " << timer.elapsed_time() << "s.\n";
-    return 0;
+    return ALIGN_OK;
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ int open_index(ferro_params_t& p, index_reader& in, const std::string& path) {
     const unsigned threads = std::min({static_cast<unsigned>(std::max(1, p.num_threads)), available_cores(), GZIP_MOST_THREADS});
     switch (open_index_reader(in, path, 131072, threads)) {
     case index_open_status::ok:
-        return 0;
+        return ALIGN_OK;
     case index_open_status::cannot_open:
         std::cerr << "Could not open hash file: " << path << "\n";
         return ALIGN_FAILED;
@@ -215,12 +215,12 @@ int open_index(ferro_params_t& p, index_reader& in, const std::string& path) {
 }
 
 int load_index(ferro_params_t& p, index_reader& in, const std::vector<std::string>& option_words) {
-    int status = 0;
+    int status = ALIGN_OK;
     try {
         status = load_steps(p, in, option_words);
     } catch (const std::bad_alloc&) {
         std::cerr << "ERROR: Not enough memory to load the index\n";
-        status = 1;
+        status = ALIGN_FAILED;
     }
     close_index_reader(in);
     return status;
@@ -228,11 +228,9 @@ int load_index(ferro_params_t& p, index_reader& in, const std::vector<std::strin
 
 std::string sam_header(const ferro_params_t& p, const std::vector<std::string>& option_words) {
     std::string h = "@HD\tVN:1.4\n";
-    for (auto it = p.seq_names.begin(); it != p.seq_names.end(); ++it) {
-        auto next = std::next(it);
-        const int64_t len = next == p.seq_names.end() ? p.genome_len - it->first + 1 : next->first - it->first;
-        h += "@SQ\tSN:" + it->second + "\tLN:";
-        append_decimal_u(h, static_cast<uint32_t>(len));
+    for (const seq_entry_t& s : p.sequences) {
+        h += "@SQ\tSN:" + s.name + "\tLN:";
+        append_decimal_u(h, static_cast<uint32_t>(s.end - s.start + 1));
         h += "\n";
     }
     if (p.has_rg) {

@@ -102,9 +102,13 @@ void rescue_ungapped_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps
     append_number(n.cigar, p.num_strings, static_cast<uint64_t>(L));
     n.cigar += 'M';
     pair_with_anchor(w, p, r, n, c);
+    // Held back: mate 2 is rescued near mate 1's candidates from seeding only.
     ps.rescued_candidates[r].push_back(std::move(n));
 }
 
+// Where a rescue puts a candidate decides whether it anchors the rescue of the
+// other mate, which walks this mate's pair_candidates next: candidates held in
+// rescued_candidates join only when the rescue ends, so they anchor nothing.
 void append_rescued(pair_state_t& ps) {
     for (int m = 0; m < 2; ++m) {
         std::vector<align_loc_pair_t>& from = ps.rescued_candidates[m];
@@ -211,6 +215,7 @@ void rescue_empty_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps, i
         return;
     }
     if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
+    // At once: this rescue searches one mate only, so no later anchor list can grow.
     ps.pair_candidates[r].push_back(std::move(n));
 }
 
@@ -234,6 +239,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
         if (n.gaps.mm <= mm_limit) {
             n.score = clamp_to_int(c2);
             if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
+            // At once: a global alignment of mate 1 anchors the rescue of mate 2 too.
             ps.pair_candidates[r].push_back(std::move(n));
             return;
         }
@@ -242,6 +248,7 @@ void rescue_discordant_near(worker_t& w, const ferro_params_t& p, pair_state_t& 
     if (!local_step(w, p, r, s, hit.pos, mm_limit, n)) return;
     n.score = clamp_to_int(lc);
     if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
+    // Held back: a clipped local alignment anchors no rescue of the other mate.
     ps.rescued_candidates[r].push_back(std::move(n));
 }
 

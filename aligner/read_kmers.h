@@ -1,10 +1,5 @@
 #pragma once
-#include <cstdint>
-#include <vector>
 
-#include "aligner/stage_types.h"
-
-struct twoint3_search;
 struct ferro_params_t;
 struct worker_t;
 

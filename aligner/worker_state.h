@@ -26,6 +26,7 @@ struct worker_t {
     std::string hybrid_buffer1;
     std::string hybrid_buffer2;
     MT_random rng;
+    // best_pen[m]: reset by preparation and both seeding stages, lowered by every stage and rescue, read by all.
     pen_tester pen;
     seen_t seen[2];  // per read strand
     align_store_t mate_store[2];
@@ -45,12 +46,14 @@ struct worker_t {
     std::vector<kmer_idx_t4> kmer_lists[2];  // per strand of the current mate
     std::vector<int> hit_kmer_pos[2][2];
     std::vector<int> repeat_kmer_pos[2][2];
-    std::vector<diag_t> diag_list[2];  // per strand of the current mate
+    // Per strand of the current mate: written by the ungapped stage, read by the single-indel stage.
+    std::vector<diag_t> diag_list[2];
     mm_gap_t best_gaps;
 
     // Kernel workspaces per mate, set up only for a mate that needs them and
     // emptied at the end of each read.
     sw_nw nw[2];
+    // Scores: set global by setup_mate_kernels for the gapped stage, then local by mate rescue for its own scans.
     vector_sw vsw[2];
     bool kernels_ready[2] = {false, false};
     bool vector_ready[2] = {false, false};

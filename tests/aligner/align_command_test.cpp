@@ -8,6 +8,7 @@
 
 #include "aligner/align_command.h"
 #include "aligner/align_options.h"
+#include "aligner/batch_reader.h"
 #include "aligner/run_params.h"
 #include "support/test_support.h"
 
@@ -28,12 +29,14 @@ void* counting_body(void* arg) {
     return nullptr;
 }
 
-// A worker that reads file 1 to its end, as the real ones do.
+// A worker that reads its batches to the end of input, as the real ones do.
 void* draining_body(void* arg) {
     ferro_params_t& p = *static_cast<ferro_params_t*>(arg);
-    fast_t rec;
-    std::lock_guard<std::mutex> lock(p.input_mutex);
-    while (p.readers[0]->get_next_record(rec)) {
+    std::vector<fast_t> batch[2];
+    batch[0].resize(static_cast<size_t>(p.batch_size));
+    for (bool stop = false; !stop;) {
+        std::lock_guard<std::mutex> lock(p.input_mutex);
+        if (read_batch(p, batch, stop) == 0) break;
     }
     return nullptr;
 }
@@ -123,6 +126,9 @@ TEST(AlignWorkers, ADamagedReadFileIsNamedAndFailsTheRun) {
     run_outcome r = run(p, draining_body);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.err, cut)) << r.err;
+    // Named once, by the batch reader that met the damage.
+    EXPECT_EQ(r.err.find("ERROR: cannot read input file: " + cut + "\n"), r.err.find("ERROR")) << r.err;
+    EXPECT_EQ(r.err.find("ERROR", r.err.find("ERROR") + 1), std::string::npos) << r.err;
     EXPECT_FALSE(has(r.err, "Alignment complete!"));
 }
 

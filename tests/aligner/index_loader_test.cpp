@@ -336,7 +336,7 @@ TEST(IndexLoader, AnOutputThatCannotTakeTheHeaderStopsTheLoad) {
 TEST(IndexLoader, ReadGroupAndProgramLines) {
     ferro_params_t p;
     p.genome_len = 1500;
-    p.seq_names = {{1, "one"}, {1001, "two"}};
+    p.sequences = {{1, 1000, "one"}, {1001, 1500, "two"}};
     const std::string sq = "@HD\tVN:1.4\n@SQ\tSN:one\tLN:1000\n@SQ\tSN:two\tLN:500\n";
     const std::string pg = "@PG\tID:kelvora\tPN:kelvora\tCL:kelvora align -1 r.fq --rg g1 \tVN:0.5-r117\n";
     const std::vector<std::string> words = {"-1", "r.fq", "--rg", "g1"};

@@ -215,7 +215,7 @@ void rescue_empty_near(worker_t& w, const ferro_params_t& p, pair_state_t& ps, i
         return;
     }
     if (pair_with_anchor(w, p, r, n, ps.pair_candidates[o][anchor])) ps.concordant_found = true;
-    // At once: this rescue searches one mate only, so no later anchor list can grow.
+    // At once: this rescue serves one mate only, so no other rescue walks the list it grows.
     ps.pair_candidates[r].push_back(std::move(n));
 }
 

@@ -97,7 +97,7 @@ inline void expect_samtools_accepts(const std::string& sam, const std::string& r
 }
 
 // The FASTQ text with letters other than A, C, G, T put into every third read:
-// N (either case), IUPAC codes and '.', at its first and last letter and inside.
+// N and IUPAC codes in either case, and '.', at its first and last letter and inside.
 inline std::string with_odd_letters(const std::string& fq) {
     const char odd[] = "NnR.NKYNbDhVmWsy";
     std::vector<std::string> lines = lines_of(fq);
